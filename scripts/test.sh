@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Tidelark and runs every test: once in the
+# normal build, once with the address and undefined-behaviour sanitizers.
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$ROOT/scripts/common.sh"
+"$ROOT/scripts/install-deps.sh"
+
+build_tidelark build
+(cd "$ROOT/build" && ctest --output-on-failure -j"$(nproc)")
+
+build_tidelark build-asan -DTIDELARK_SANITIZE=ON
+(cd "$ROOT/build-asan" && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j"$(nproc)")

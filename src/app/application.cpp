@@ -1,0 +1,304 @@
+#include "app/application.h"
+
+#include "app/dialogs.h"
+#include "app/mainpanel.h"
+#include "app/qtext.h"
+#include "app/trayicon.h"
+#include "lesson/floatingstatuswindow.h"
+#include "platform/clock.h"
+#include "platform/programdir.h"
+#include "platform/ringplayer.h"
+#include "platform/singleinstance.h"
+#include "reminder/schedulescan.h"
+#include "schedule/scheduledatabase.h"
+#include "schedule/scheduleeditor.h"
+#include "settings/applyskin.h"
+#include "settings/settingsstore.h"
+#include "settings/skins.h"
+#include "settings/windoweffects.h"
+#include "text/gbk.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QLibraryInfo>
+#include <QLineEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <QTranslator>
+#include <QUrl>
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <system_error>
+
+namespace tidelark {
+
+namespace {
+
+const char* const kTableFile = "Tidelark.edb";
+
+// "Tidelark.edb.unreadable-20261212-091630": where an unreadable table is kept.
+std::filesystem::path keptNameFor(const std::filesystem::path& table, const LocalDateTime& now) {
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", now.year, now.month, now.day, now.hour,
+                  now.minute, now.second);
+    auto kept = table;
+    kept += std::string(".unreadable-") + stamp;
+    for (int n = 2; std::filesystem::exists(kept); ++n) {
+        kept = table;
+        kept += std::string(".unreadable-") + stamp + "-" + std::to_string(n);
+    }
+    return kept;
+}
+
+} // namespace
+
+Application::Application(AppEnvironment environment) : env_(std::move(environment)) {
+    if (env_.clock == nullptr) {
+        ownClock_ = std::make_unique<SystemClock>();
+        clock_ = ownClock_.get();
+    } else {
+        clock_ = env_.clock;
+    }
+    if (env_.dialogs == nullptr) {
+        ownDialogs_ = std::make_unique<Dialogs>();
+        dialogs_ = ownDialogs_.get();
+    } else {
+        dialogs_ = env_.dialogs;
+    }
+    ring_ = env_.ring ? std::move(env_.ring) : makeRingPlayer();
+    dataDir_ = env_.dataDirectory.empty() ? programDirectory() : env_.dataDirectory;
+}
+
+Application::~Application() {
+    // The scan and the windows refer to each other's parts: take the scan down first.
+    scan_.reset();
+    floating_.reset();
+    editor_.reset();
+    tray_.reset();
+    panel_.reset();
+}
+
+bool Application::start() {
+    // Standard buttons (确定, 取消, 是, 否) in Chinese.
+    translator_ = std::make_unique<QTranslator>();
+    if (translator_->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(translator_.get());
+    }
+
+    // 1. One copy at a time.
+    lock_ = std::make_unique<SingleInstanceLock>();
+    if (!lock_->acquire(env_.lockFile.empty() ? SingleInstanceLock::defaultPath() : env_.lockFile)) {
+        dialogs_->message(nullptr, QStringLiteral("Tidelark"), QStringLiteral("该程序已经在运行"));
+        return false;
+    }
+
+    settings_ = std::make_unique<SettingsStore>(dataDir_);
+    panel_ = std::make_unique<MainPanel>();
+    tray_ = std::make_unique<TrayIcon>();
+    tray_->setContextMenu(panel_->trayMenu);
+
+    // 2-4. The table, the reminder state, today.
+    openTable();
+    state_.inClassRow = -2;
+    state_.nextTaskRow = -1;
+    state_.firstScanPending = true;
+    const LocalDateTime now = clock_->now();
+    state_.todayWeekday = now.weekday;
+    state_.dayYear = now.year;
+    state_.dayMonth = now.month;
+    state_.dayOfMonth = now.day;
+
+    // 5-10. Stored settings.
+    applyStoredSettings();
+
+    // 11-13. The windows that live for the whole run.
+    createWindows();
+    connectCommands();
+
+    // 14. The first scan, then the panel and the scan timer.
+    scan_->run();
+    panel_->show();
+    if (env_.runTimers) {
+        panel_->scanTimer->start(1000);
+    }
+    return true;
+}
+
+void Application::openTable() {
+    table_ = std::make_unique<ScheduleDatabase>();
+    const auto file = dataDir_ / kTableFile;
+    const auto result = table_->open(file);
+    if (result == ScheduleDatabase::OpenResult::Opened || result == ScheduleDatabase::OpenResult::Created) {
+        return;
+    }
+    if (result == ScheduleDatabase::OpenResult::Unreadable) {
+        // Never write over the teacher's schedule: keep the file as it is under a
+        // new name, tell where, and go on with a new, empty table.
+        table_->close();
+        const auto kept = keptNameFor(file, clock_->now());
+        std::error_code ec;
+        std::filesystem::rename(file, kept, ec);
+        if (!ec) {
+            keptUnreadable_ = kept;
+            table_->open(file);
+            dialogs_->message(nullptr, QStringLiteral("提示"),
+                              QStringLiteral("课程表文件无法读取，可能已损坏或不是本程序的文件。\n"
+                                             "原文件已原样保存为：\n%1\n程序将使用一个新的空课程表。")
+                                  .arg(QString::fromStdString(kept.string())),
+                              Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
+            return;
+        }
+        dialogs_->message(nullptr, QStringLiteral("提示"),
+                          QStringLiteral("课程表文件无法读取，也无法另存：\n%1\n"
+                                         "原文件保持不变，本次运行不会保存课程。")
+                              .arg(QString::fromStdString(file.string())),
+                          Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
+        return;
+    }
+    dialogs_->message(nullptr, QStringLiteral("提示"),
+                      QStringLiteral("无法创建课程表文件：\n%1\n本次运行不会保存课程。")
+                          .arg(QString::fromStdString(file.string())),
+                      Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
+}
+
+void Application::applyStoredSettings() {
+    table_->goToRecord(1);
+    applySkin(table_->readText(gbk("皮肤")), SkinCaller::StartUp, *panel_, state_, *table_);
+    panel_->ringPathEdit->setText(fromGbk(settings_->readSettingText(SettingsStore::kRingFile)));
+
+    table_->goToRecord(1);
+    const bool onTop = table_->readNumber(gbk("总在最前")) != 1;
+    panel_->alwaysOnTopAction->setChecked(onTop);
+    panel_->setAlwaysOnTop(onTop);
+
+    const int healthMs = settings_->healthPeriodFromStore();
+    if (healthMs > 0 && env_.runTimers) {
+        panel_->healthTimer->start(healthMs);
+    } else {
+        panel_->healthTimer->setInterval(healthMs);
+    }
+}
+
+void Application::createWindows() {
+    editor_ = std::make_unique<ScheduleEditor>(*table_, state_, *clock_, *dialogs_);
+    editor_->setSkinNameSource([this] { return toGbk(panel_->skinEdit->text()).value_or(std::string()); });
+    editor_->hide();
+
+    floating_ = std::make_unique<FloatingStatusWindow>(state_, *editor_);
+
+    ToastOptions toast;
+    toast.displayMs = env_.toastDisplayMs;
+    toast.screenSize = env_.toastScreen;
+    toast.openLink = env_.openLink;
+    scan_ = std::make_unique<ScheduleScan>(ScanContext{state_, *panel_, *editor_, *floating_, *tray_, *table_,
+                                                       *settings_, *clock_, *ring_, toast, {}});
+    scan_->writeGreeting();
+}
+
+void Application::connectCommands() {
+    MainPanel& p = *panel_;
+    connect(p.scanTimer, &QTimer::timeout, this, [this] { scan_->onTimerTick(); });
+    connect(&p, &MainPanel::firstActivated, this, &Application::onFirstActivation);
+    connect(&p, &MainPanel::closeRefused, this, [this] { setPanelCaptions(false); });
+
+    connect(tray_.get(), &TrayIcon::clicked, this, &Application::togglePanelByVisibility);
+    connect(p.trayPanelAction, &QAction::triggered, this, &Application::togglePanelByCaption);
+    connect(p.trayFloatingAction, &QAction::triggered, this, &Application::toggleFloatingWindow);
+    connect(p.trayExitAction, &QAction::triggered, this, &Application::endProgram);
+
+    connect(p.alwaysOnTopAction, &QAction::triggered, this, &Application::toggleAlwaysOnTop);
+    connect(p.hideWindowAction, &QAction::triggered, this, [this] {
+        hidePanel();
+        setPanelCaptions(false);
+    });
+    connect(p.endAction, &QAction::triggered, this, &Application::endProgram);
+    connect(p.minimiseButton, &QAbstractButton::clicked, this, &Application::hidePanel);
+    connect(p.closeButton, &QAbstractButton::clicked, this, &Application::closeButtonPressed);
+}
+
+void Application::onFirstActivation() {
+    panel_->newsLabel->setText(QString());
+    if (state_.nextTaskRow == -1) {
+        return;
+    }
+    // A class is still to come: the program lives in the tray and the floating window.
+    panel_->hide();
+    setPanelCaptions(false);
+}
+
+void Application::setPanelCaptions(bool panelShown) {
+    const QString caption = panelShown ? QStringLiteral("隐藏主窗口") : QStringLiteral("显示主窗口");
+    panel_->trayPanelAction->setText(caption);
+    floating_->panelAction->setText(caption);
+}
+
+void Application::togglePanelByVisibility() {
+    const auto captions = [this](bool shown) { setPanelCaptions(shown); };
+    if (panel_->isVisible()) {
+        hideMainPanelAnimated(panel_.get(), *settings_, *clock_, captions);
+    } else {
+        showMainPanelAnimated(panel_.get(), *settings_, *clock_, captions);
+    }
+}
+
+void Application::togglePanelByCaption() {
+    const auto captions = [this](bool shown) { setPanelCaptions(shown); };
+    if (panel_->trayPanelAction->text() != QStringLiteral("隐藏主窗口")) {
+        showMainPanelAnimated(panel_.get(), *settings_, *clock_, captions);
+    } else {
+        hideMainPanelAnimated(panel_.get(), *settings_, *clock_, captions);
+    }
+}
+
+void Application::hidePanel() {
+    hideMainPanelAnimated(panel_.get(), *settings_, *clock_, [this](bool shown) { setPanelCaptions(shown); });
+}
+
+void Application::toggleAlwaysOnTop() {
+    // The menu item has already flipped its tick.
+    const bool onTop = panel_->alwaysOnTopAction->isChecked();
+    panel_->setAlwaysOnTop(onTop);
+    table_->goToRecord(1);
+    table_->writeNumber(ScheduleDatabase::kOnTopField, onTop ? 2 : 1);
+}
+
+void Application::toggleFloatingWindow() {
+    QAction* item = panel_->trayFloatingAction;
+    if (item->text() != QStringLiteral("隐藏悬浮窗")) {
+        floating_->show();
+        floating_->setPagePeriod(5000);
+        item->setText(QStringLiteral("隐藏悬浮窗"));
+    } else {
+        floating_->hide();
+        floating_->setPagePeriod(0);
+        item->setText(QStringLiteral("显示悬浮窗"));
+    }
+}
+
+void Application::closeButtonPressed() {
+    switch (closeBehaviourFor(settings_->readSettingText(SettingsStore::kCloseBehaviourFile))) {
+    case CloseBehaviour::HideOnly:
+        hidePanel();
+        break;
+    case CloseBehaviour::HideAndExit:
+        endProgram();
+        break;
+    case CloseBehaviour::Nothing:
+        break;
+    }
+}
+
+void Application::endProgram() {
+    hidePanel();
+    if (env_.endProgram) {
+        env_.endProgram();
+    } else {
+        QCoreApplication::exit(0);
+    }
+}
+
+} // namespace tidelark

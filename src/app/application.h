@@ -1,0 +1,108 @@
+#pragma once
+
+#include "app/programstate.h"
+#include "platform/ringplayer.h"
+
+#include <QObject>
+#include <QSize>
+#include <QString>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+class QTranslator;
+
+namespace tidelark {
+
+class Clock;
+class Dialogs;
+class FloatingStatusWindow;
+class MainPanel;
+class ScheduleDatabase;
+class ScheduleEditor;
+class ScheduleScan;
+class SettingsStore;
+class SingleInstanceLock;
+class TrayIcon;
+
+// What the program takes from its surroundings. Every field has the real thing
+// as its default; tests replace what they must control.
+struct AppEnvironment {
+    std::filesystem::path dataDirectory;          // empty: the program's directory
+    std::filesystem::path lockFile;               // empty: the per-user lock file
+    const Clock* clock = nullptr;                 // null: the machine's clock
+    Dialogs* dialogs = nullptr;                   // null: real message boxes
+    std::unique_ptr<RingPlayer> ring;             // null: Qt Multimedia, made at the first ring
+    int toastDisplayMs = 20000;                   // how long a toast stays
+    QSize toastScreen;                            // empty: the primary screen
+    std::function<void(const QString&)> openLink; // empty: the default browser
+    std::function<void()> endProgram;             // empty: leave the event loop with code 0
+    bool runTimers = true;                        // false: a test drives the scan by hand
+};
+
+// The running program: start-up, the windows that live for the whole run, the
+// tray icon, and the commands of the menus and the title strip.
+class Application : public QObject {
+    Q_OBJECT
+public:
+    explicit Application(AppEnvironment environment);
+    ~Application() override;
+
+    // Start-up, in order. False when another copy already runs: the teacher has
+    // been told and the program should end with code 0.
+    bool start();
+
+    ProgramState& state() { return state_; }
+    MainPanel& panel() { return *panel_; }
+    ScheduleEditor& editor() { return *editor_; }
+    FloatingStatusWindow& floating() { return *floating_; }
+    TrayIcon& tray() { return *tray_; }
+    ScheduleScan& scan() { return *scan_; }
+    ScheduleDatabase& table() { return *table_; }
+    SettingsStore& settings() { return *settings_; }
+    Dialogs& dialogs() { return *dialogs_; }
+    const Clock& clock() const { return *clock_; }
+    RingPlayer& ring() { return *ring_; }
+
+    // Where the unreadable schedule file was kept, when start-up found one.
+    const std::filesystem::path& keptUnreadableTable() const { return keptUnreadable_; }
+
+    // The commands of the tray icon, the menus and the title strip.
+    void togglePanelByVisibility();
+    void togglePanelByCaption();
+    void hidePanel();
+    void toggleAlwaysOnTop();
+    void toggleFloatingWindow();
+    void closeButtonPressed();
+    void endProgram();
+
+private:
+    void openTable();
+    void applyStoredSettings();
+    void createWindows();
+    void connectCommands();
+    void onFirstActivation();
+    void setPanelCaptions(bool panelShown);
+
+    AppEnvironment env_;
+    std::unique_ptr<Clock> ownClock_;
+    std::unique_ptr<Dialogs> ownDialogs_;
+    const Clock* clock_ = nullptr;
+    Dialogs* dialogs_ = nullptr;
+    std::unique_ptr<RingPlayer> ring_;
+    std::unique_ptr<SingleInstanceLock> lock_;
+    std::unique_ptr<QTranslator> translator_;
+    std::filesystem::path dataDir_;
+    std::unique_ptr<ScheduleDatabase> table_;
+    std::unique_ptr<SettingsStore> settings_;
+    ProgramState state_;
+    std::unique_ptr<MainPanel> panel_;
+    std::unique_ptr<ScheduleEditor> editor_;
+    std::unique_ptr<FloatingStatusWindow> floating_;
+    std::unique_ptr<TrayIcon> tray_;
+    std::unique_ptr<ScheduleScan> scan_;
+    std::filesystem::path keptUnreadable_;
+};
+
+} // namespace tidelark

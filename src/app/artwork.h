@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QIcon>
+#include <QPixmap>
+#include <QString>
+
+namespace tidelark::artwork {
+
+// The program's pictures, drawn in code so they stay sharp and need no image
+// files: the main panel's backgrounds, its title strip and buttons, the tray icon.
+
+// The background for a skin name ("白黑", "白绿", "橙黄", "白蓝", "白紫", "绿白青");
+// any other name gives the built-in background.
+QPixmap panelBackground(const QString& skinName, int width, int height);
+QPixmap titleStrip(int width, int height);
+
+enum class TitleButton { Settings, Minimise, Close };
+QIcon titleButtonIcon(TitleButton which, int width, int height);
+
+// The picture faces of the two big buttons.
+QPixmap editScheduleFace(int width, int height);
+QPixmap startLessonFace(int width, int height);
+
+QIcon trayIcon();
+
+} // namespace tidelark::artwork

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QString>
+
+#include <deque>
+#include <optional>
+
+class QWidget;
+
+namespace tidelark {
+
+// Every message box, file dialog and colour chooser of the program goes
+// through here, so a test can answer them in advance and no test ever
+// blocks on a modal window.
+class Dialogs {
+public:
+    enum class Buttons { Ok, OkCancel, YesNo };
+    enum class Icon { None, Information, Question, Warning, Critical };
+    enum class Answer { Ok, Cancel, Yes, No };
+
+    struct Asked {
+        QString title;
+        QString text;
+    };
+
+    virtual ~Dialogs() = default;
+
+    // Shows a message box and returns the button the teacher chose.
+    Answer message(QWidget* parent, const QString& title, const QString& text, Buttons buttons = Buttons::Ok,
+                   Icon icon = Icon::None);
+    // An open-file dialog; empty when cancelled.
+    QString openFile(QWidget* parent, const QString& caption, const QString& filter);
+    // The colour chooser; empty when cancelled.
+    std::optional<QColor> chooseColour(QWidget* parent, const QColor& initial);
+
+    // For tests: the next questions are answered with these, in order, without a window.
+    void answerNext(Answer answer) { answers_.push_back(answer); }
+    void answerNextFile(const QString& path) { files_.push_back(path); }
+    void answerNextColour(std::optional<QColor> colour) { colours_.push_back(colour); }
+    // Every message asked so far, answered or shown.
+    const QList<Asked>& asked() const { return asked_; }
+    // When set, a message with no prepared answer takes the default button instead of showing a window.
+    void setUnattended(bool unattended) { unattended_ = unattended; }
+
+private:
+    std::deque<Answer> answers_;
+    std::deque<QString> files_;
+    std::deque<std::optional<QColor>> colours_;
+    QList<Asked> asked_;
+    bool unattended_ = false;
+};
+
+} // namespace tidelark

@@ -1,0 +1,26 @@
+#include "app/qtext.h"
+
+#include "text/gbk.h"
+
+namespace tidelark {
+
+QString fromGbk(std::string_view gbkBytes) {
+    const auto utf8 = gbkToUtf8(gbkBytes);
+    if (utf8) {
+        return QString::fromStdString(*utf8);
+    }
+    // Damaged bytes still show as much as can be read rather than nothing.
+    return QString::fromLatin1(gbkBytes.data(), static_cast<qsizetype>(gbkBytes.size()));
+}
+
+QString uiText(std::string_view gbkBytes) {
+    QString text = fromGbk(gbkBytes);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return text;
+}
+
+std::optional<std::string> toGbk(const QString& text) {
+    return utf8ToGbk(text.toStdString());
+}
+
+} // namespace tidelark

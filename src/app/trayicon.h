@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class QMenu;
+class QSystemTrayIcon;
+
+namespace tidelark {
+
+// The program's notification-area icon. It works the same with or without a
+// system tray (where there is none, nothing shows, the program stays usable),
+// and keeps what it was last told so the state can be read back.
+class TrayIcon : public QObject {
+    Q_OBJECT
+public:
+    struct Balloon {
+        QString title;
+        QString text;
+        int msecs = 0;
+    };
+
+    explicit TrayIcon(QObject* parent = nullptr);
+    ~TrayIcon() override;
+
+    void setContextMenu(QMenu* menu);
+    void setToolTip(const QString& tip);
+    QString toolTip() const { return tip_; }
+    // A balloon with the information icon.
+    void showBalloon(const QString& title, const QString& text, int msecs);
+    const QList<Balloon>& balloons() const { return balloons_; }
+
+    bool isTrayAvailable() const;
+    QSystemTrayIcon* systemTrayIcon() const { return icon_; }
+
+signals:
+    // Left button released over the icon.
+    void clicked();
+
+private:
+    QSystemTrayIcon* icon_;
+    QString tip_;
+    QList<Balloon> balloons_;
+};
+
+} // namespace tidelark

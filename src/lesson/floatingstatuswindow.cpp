@@ -1,0 +1,400 @@
+#include "lesson/floatingstatuswindow.h"
+
+#include "app/programstate.h"
+#include "app/qtext.h"
+#include "schedule/entryline.h"
+#include "schedule/scheduleeditor.h"
+#include "settings/windoweffects.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QRadialGradient>
+#include <QScreen>
+#include <QTimer>
+
+#include <string>
+
+namespace tidelark {
+
+namespace {
+
+constexpr int kTopSnap = 8;
+constexpr int kLeftSnap = 8;
+constexpr int kRightSnap = 10;
+
+const QColor kBlue(0, 0, 255);
+const QColor kRed(255, 0, 0);
+const QColor kPurple(144, 0, 255);
+const QColor kOrange(255, 128, 0);
+
+const QRect kPictureRect(0, 0, 122, 74);
+const QRect kBalloonSpotRect(96, 16, 26, 26);
+const QRect kUpperRect(5, 1, 112, 32);
+const QRect kLowerRect(4, 39, 113, 24);
+
+constexpr Qt::WindowFlags kIdleFlags = Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
+                                       Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint;
+constexpr Qt::WindowFlags kLessonFlags = Qt::Tool | Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint;
+
+int screenWidth() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen != nullptr ? screen->geometry().width() : 1024;
+}
+
+// A line of the window: transparent, centred, and drawn a little smaller when a
+// long text ("上课时间：14时30分") would not fit the width the layout gives it.
+class LineLabel final : public QLabel {
+public:
+    LineLabel(const QString& name, int pixelSize, bool bold, QWidget* parent) : QLabel(parent) {
+        setObjectName(name);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setTextFormat(Qt::PlainText);
+        QFont f(QStringLiteral("Noto Sans CJK SC"));
+        f.setPixelSize(pixelSize);
+        f.setBold(bold);
+        setFont(f);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        QFont f = font();
+        const int room = width() - 2;
+        while (f.pixelSize() > 9 && QFontMetrics(f).horizontalAdvance(text()) > room) {
+            f.setPixelSize(f.pixelSize() - 1);
+        }
+        p.setFont(f);
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawText(rect(), Qt::AlignCenter, text());
+    }
+};
+
+// The idle background: a quiet pale sky, light enough for the blue, red,
+// purple and orange lines, with a faint clock face in a corner and a thin
+// rule between the two lines.
+QLinearGradient skyGradient() {
+    QLinearGradient sky(0, 0, 0, kPictureRect.height());
+    sky.setColorAt(0.0, QColor(246, 250, 255));
+    sky.setColorAt(1.0, QColor(218, 233, 248));
+    return sky;
+}
+
+QPixmap paintPicture(QSize size) {
+    QPixmap picture(size);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(picture.rect(), skyGradient());
+
+    QRadialGradient glow(size.width() * 0.2, 0, size.width() * 0.7);
+    glow.setColorAt(0, QColor(255, 255, 255, 120));
+    glow.setColorAt(1, QColor(255, 255, 255, 0));
+    p.fillRect(picture.rect(), glow);
+
+    // A faint clock face in the lower right corner.
+    const QPointF centre(size.width() - 20, size.height() - 19);
+    const qreal radius = 15;
+    p.setPen(QPen(QColor(120, 160, 205, 50), 2));
+    p.setBrush(QColor(120, 160, 205, 16));
+    p.drawEllipse(centre, radius, radius);
+    p.setPen(QPen(QColor(120, 160, 205, 60), 2, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(centre, centre + QPointF(0, -radius * 0.6));
+    p.drawLine(centre, centre + QPointF(radius * 0.45, 0));
+
+    // The rule between the two lines.
+    QLinearGradient rule(6, 0, size.width() - 6, 0);
+    rule.setColorAt(0.0, QColor(130, 170, 215, 0));
+    rule.setColorAt(0.5, QColor(130, 170, 215, 150));
+    rule.setColorAt(1.0, QColor(130, 170, 215, 0));
+    p.fillRect(QRectF(6, 35.5, size.width() - 12, 1), rule);
+    return picture;
+}
+
+QAction* addItem(QMenu* menu, const QString& caption) {
+    QAction* a = menu->addAction(caption);
+    // The first caption names the item for good, whatever it reads later.
+    a->setObjectName(caption);
+    return a;
+}
+
+} // namespace
+
+QPoint dockedPosition(QPoint topLeft, int width, int screenWidth) {
+    QPoint at = topLeft;
+    if (at.y() >= 0 && at.y() <= kTopSnap) {
+        at.setY(0);
+    }
+    if (at.x() >= 0 && at.x() <= kLeftSnap) {
+        at.setX(0);
+    }
+    const int right = at.x() + width;
+    if (right >= screenWidth - kRightSnap && right <= screenWidth) {
+        at.setX(screenWidth - width);
+    }
+    return at;
+}
+
+FloatingStatusWindow::FloatingStatusWindow(const ProgramState& state, const ScheduleEditor& editor, QWidget* parent)
+    : QWidget(parent, kIdleFlags), state_(state), editor_(editor) {
+    setObjectName(QStringLiteral("FloatingStatusWindow"));
+    setWindowTitle(QString());
+    setFixedSize(kWidth, kHeight);
+    // It sits beside the teacher's slides: showing it must not take the keyboard away.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAutoFillBackground(true);
+
+    picture = new QLabel(this);
+    picture->setObjectName(QStringLiteral("图片框1"));
+    picture->setGeometry(kPictureRect);
+    picture->setPixmap(paintPicture(kPictureRect.size()));
+    picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    balloonSpot = new QLabel(picture);
+    balloonSpot->setObjectName(QStringLiteral("气球提示框1"));
+    balloonSpot->setGeometry(kBalloonSpotRect);
+    balloonSpot->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    upperLabel = new LineLabel(QStringLiteral("透明标签1"), 13, false, this);
+    upperLabel->setGeometry(kUpperRect);
+    upperLabel->setText(QStringLiteral("上课情况"));
+    setTextColour(upperLabel, Qt::black);
+
+    lowerLabel = new LineLabel(QStringLiteral("透明标签2"), 16, true, this);
+    lowerLabel->setGeometry(kLowerRect);
+    lowerLabel->setText(QStringLiteral("正在上课"));
+    setTextColour(lowerLabel, Qt::black);
+
+    pageTimer = new QTimer(this);
+    pageTimer->setObjectName(QStringLiteral("时钟1"));
+    connect(pageTimer, &QTimer::timeout, this, &FloatingStatusWindow::showNextPage);
+
+    idleMenu = new QMenu(this);
+    idleMenu->setObjectName(QStringLiteral("主菜单"));
+    idleMenu->setTitle(QStringLiteral("主菜单"));
+    panelAction = addItem(idleMenu, QStringLiteral("隐藏主窗口"));
+    hideSelfAction = addItem(idleMenu, QStringLiteral("隐藏悬浮窗"));
+    idleMenu->addSeparator();
+    startLessonAction = addItem(idleMenu, QStringLiteral("开始上课"));
+    idleMenu->addSeparator();
+    exitAction = addItem(idleMenu, QStringLiteral("退出"));
+
+    lessonMenu = new QMenu(this);
+    lessonMenu->setObjectName(QStringLiteral("啊啊"));
+    lessonMenu->setTitle(QStringLiteral("啊啊"));
+    dialogAction = addItem(lessonMenu, QStringLiteral("显示窗口"));
+    hideAction = addItem(lessonMenu, QStringLiteral("隐藏"));
+    lessonMenu->addSeparator();
+    toolsMenu = lessonMenu->addMenu(QStringLiteral("功能"));
+    toolsMenu->setObjectName(QStringLiteral("功能"));
+    toolsMenu->menuAction()->setObjectName(QStringLiteral("功能"));
+    screenshotAction = addItem(toolsMenu, QStringLiteral("屏幕快照"));
+    textDisplayAction = addItem(toolsMenu, QStringLiteral("文本显示"));
+    lessonMenu->addSeparator();
+    endLessonAction = addItem(lessonMenu, QStringLiteral("结束上课"));
+    lessonMenu->addSeparator();
+    endAction = addItem(lessonMenu, QStringLiteral("结束"));
+
+    connect(hideSelfAction, &QAction::triggered, this, &FloatingStatusWindow::hideFromMenu);
+    connect(hideAction, &QAction::triggered, this, &FloatingStatusWindow::hideFromMenu);
+
+    applyLook(false);
+    move(screenWidth() - kRightOffset, kTop);
+    tidelark::setWindowOpacity(this, kIdleOpacity);
+}
+
+void FloatingStatusWindow::setPagePeriod(int ms) {
+    if (ms <= 0) {
+        pageTimer->stop();
+        return;
+    }
+    pageTimer->start(ms);
+}
+
+int FloatingStatusWindow::pagePeriod() const {
+    return pageTimer->isActive() ? pageTimer->interval() : 0;
+}
+
+void FloatingStatusWindow::setLessonLook(bool lesson) {
+    if (lesson == isLessonRunning()) {
+        return;
+    }
+    const QPoint at = pos();
+    const bool wasShown = isVisible();
+    // A change of frame hides the window; it comes back where the teacher had it.
+    setWindowFlags(lesson ? kLessonFlags : kIdleFlags);
+    applyLook(lesson);
+    if (wasShown) {
+        show();
+    }
+    keptAt_ = at;
+    move(at);
+}
+
+void FloatingStatusWindow::applyLook(bool lesson) {
+    picture->setHidden(lesson);
+    QPalette pal = palette();
+    if (lesson) {
+        pal.setColor(QPalette::Window, QColor(255, 255, 255));
+    } else {
+        // The strip the picture leaves at the right and bottom continues its sky.
+        pal.setBrush(QPalette::Window, QBrush(skyGradient()));
+    }
+    setPalette(pal);
+}
+
+bool FloatingStatusWindow::isLessonRunning() const {
+    return picture->isHidden();
+}
+
+void FloatingStatusWindow::showNextPage() {
+    const int row = state_.nextTaskRow;
+    const bool hasNext = row != -1;
+    const std::string line = hasNext ? editor_.rowText(row) : std::string();
+
+    switch (floatingPage_) {
+    case 0:
+        upperLabel->setText(QStringLiteral("下节上课班级"));
+        if (!hasNext) {
+            setTextColour(upperLabel, kBlue);
+            upperLabel->setText(QStringLiteral("今日已无上课班级"));
+            lowerLabel->clear();
+            // Stay on this page while there is nothing to come.
+            floatingPage_ = -1;
+        } else {
+            setTextColour(upperLabel, kBlue);
+            setTextColour(lowerLabel, kRed);
+            lowerLabel->setText(fromGbk(ScheduleEntryLine::className(line)));
+        }
+        break;
+    case 1:
+        upperLabel->setText(QStringLiteral("上课时间"));
+        if (!hasNext) {
+            setTextColour(upperLabel, kPurple);
+            setTextColour(lowerLabel, kOrange);
+            lowerLabel->setText(QStringLiteral("无"));
+        } else {
+            setTextColour(upperLabel, kBlue);
+            setTextColour(lowerLabel, kRed);
+            lowerLabel->setText(QStringLiteral("上课时间：") + fromGbk(ScheduleEntryLine::startTimeText(line)) +
+                                QStringLiteral("分"));
+        }
+        break;
+    case 2:
+        upperLabel->setText(QStringLiteral("离下节上课时间"));
+        if (hasNext) {
+            setTextColour(upperLabel, kBlue);
+            setTextColour(lowerLabel, kRed);
+            lowerLabel->setText(QString::number(state_.hoursToNextClass) + QStringLiteral("时") +
+                                QString::number(state_.minutesToNextClass) + QStringLiteral("分"));
+        }
+        break;
+    default:
+        break;
+    }
+    floatingPage_ = floatingPage_ >= 2 ? 0 : floatingPage_ + 1;
+}
+
+void FloatingStatusWindow::setTextColour(QLabel* label, const QColor& colour) {
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, colour);
+    label->setPalette(pal);
+}
+
+QColor FloatingStatusWindow::textColour(const QLabel* label) {
+    return label->palette().color(QPalette::WindowText);
+}
+
+void FloatingStatusWindow::hideFromMenu() {
+    hide();
+    pageTimer->stop();
+    emit hiddenFromMenu();
+}
+
+void FloatingStatusWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!firstShown_) {
+        firstShown_ = true;
+        setTextColour(upperLabel, kBlue);
+        upperLabel->setText(QStringLiteral("收集信息中"));
+        lowerLabel->clear();
+    }
+}
+
+void FloatingStatusWindow::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    dockToEdges();
+}
+
+void FloatingStatusWindow::dockToEdges() {
+    // During a lesson the countdown stays exactly where the teacher put it.
+    if (isLessonRunning()) {
+        return;
+    }
+    const QRect frame = frameGeometry();
+    // Where a change of look left the window is where the teacher had it.
+    if (keptAt_ && *keptAt_ == frame.topLeft()) {
+        return;
+    }
+    keptAt_.reset();
+    const QPoint docked = dockedPosition(frame.topLeft(), frame.width(), screenWidth());
+    if (docked != frame.topLeft()) {
+        move(docked); // move() places the frame, as frameGeometry() measures it
+    }
+}
+
+void FloatingStatusWindow::closeEvent(QCloseEvent* event) {
+    // The window lives for the whole run; closing it from the desktop hides it
+    // the way its own menu item does, so the tray item stays right.
+    event->ignore();
+    hideFromMenu();
+}
+
+void FloatingStatusWindow::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        leftPressed_ = true;
+        dragging_ = false;
+        pressGlobal_ = event->globalPosition().toPoint();
+        pressWindowPos_ = pos();
+    }
+    event->accept();
+}
+
+void FloatingStatusWindow::mouseMoveEvent(QMouseEvent* event) {
+    // The frameless countdown has no title bar: its face is the handle.
+    if (!leftPressed_ || !(event->buttons() & Qt::LeftButton)) {
+        return;
+    }
+    const QPoint shift = event->globalPosition().toPoint() - pressGlobal_;
+    if (!dragging_ && shift.manhattanLength() < QApplication::startDragDistance()) {
+        return;
+    }
+    dragging_ = true;
+    move(pressWindowPos_ + shift);
+}
+
+void FloatingStatusWindow::mouseReleaseEvent(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    const bool overPicture = !picture->isHidden() && picture->geometry().contains(at);
+    if (event->button() == Qt::LeftButton) {
+        const bool wasDrag = dragging_;
+        leftPressed_ = false;
+        dragging_ = false;
+        if (!wasDrag && overPicture) {
+            emit pictureClicked();
+        }
+    } else if (event->button() == Qt::RightButton) {
+        (overPicture ? idleMenu : lessonMenu)->popup(event->globalPosition().toPoint());
+    }
+    event->accept();
+}
+
+} // namespace tidelark

@@ -1,0 +1,132 @@
+#include "online/fetch.h"
+
+#include <limits>
+#include <memory>
+#include <mutex>
+
+#include <curl/curl.h>
+
+namespace tidelark {
+
+namespace {
+
+// The browser the pages were written for; some portals send other markup to other agents.
+constexpr const char* userAgent = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
+constexpr long maxRedirects = 5;
+
+void initCurlOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct EasyDeleter {
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct HeaderListDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+struct BodySink {
+    std::string bytes;
+    std::size_t cap = 0;
+};
+
+// Stops the transfer as soon as the body passes the cap, so a hostile server
+// cannot make us hold more than the cap in memory.
+std::size_t appendBody(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* sink = static_cast<BodySink*>(user);
+    const std::size_t length = size * count;
+    if (length > sink->cap - sink->bytes.size()) {
+        return 0; // anything but `length` makes libcurl fail the transfer
+    }
+    sink->bytes.append(data, length);
+    return length;
+}
+
+// Spaces and bytes of 0x80 and above (a Chinese name in a query) are sent percent-encoded,
+// as a browser would; everything else of the address goes out as it was given.
+std::string escapeUnsafeBytes(const std::string& url) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(url.size());
+    for (const char c : url) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80 || byte == ' ') {
+            out += '%';
+            out += hex[byte >> 4];
+            out += hex[byte & 0x0F];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// libcurl reads 0 as "no limit"; a limit of 0 here means as short as possible instead.
+long millisecondsOf(std::chrono::milliseconds d) {
+    return d.count() > 1 ? static_cast<long>(d.count()) : 1L;
+}
+
+} // namespace
+
+std::string fetchBytes(const std::string& url, const FetchLimits& limits) {
+    initCurlOnce();
+    const std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
+    if (!curl) {
+        return {};
+    }
+
+    curl_slist* raw = nullptr;
+    for (const char* header : {"Accept: */*", "Cache-Control: no-cache", "Pragma: no-cache"}) {
+        curl_slist* grown = curl_slist_append(raw, header);
+        if (grown == nullptr) {
+            curl_slist_free_all(raw);
+            return {};
+        }
+        raw = grown;
+    }
+    const std::unique_ptr<curl_slist, HeaderListDeleter> headers(raw);
+
+    BodySink sink;
+    sink.cap = limits.maxBodyBytes;
+    const std::string address = escapeUnsafeBytes(url);
+    CURL* h = curl.get();
+
+    bool ok = curl_easy_setopt(h, CURLOPT_URL, address.c_str()) == CURLE_OK;
+    ok = ok && curl_easy_setopt(h, CURLOPT_HTTPGET, 1L) == CURLE_OK;
+    ok = ok && curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0)) == CURLE_OK;
+    ok = ok && curl_easy_setopt(h, CURLOPT_USERAGENT, userAgent) == CURLE_OK;
+    ok = ok && curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get()) == CURLE_OK;
+    // Pages only: never read a local file or another protocol, not even after a redirect.
+    ok = ok && curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
+    ok = ok && curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK;
+    ok = ok && curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
+    ok = ok && curl_easy_setopt(h, CURLOPT_MAXREDIRS, maxRedirects) == CURLE_OK;
+    // Fetches run on worker threads too: no signals for time-outs.
+    ok = ok && curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
+    ok = ok && curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, millisecondsOf(limits.connectTimeout)) == CURLE_OK;
+    ok = ok && curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, millisecondsOf(limits.totalTimeout)) == CURLE_OK;
+    // Refuses an announced oversized body before it starts; appendBody catches the rest.
+    if (limits.maxBodyBytes > 0 &&
+        limits.maxBodyBytes < static_cast<std::size_t>(std::numeric_limits<curl_off_t>::max())) {
+        ok = ok &&
+             curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBodyBytes)) == CURLE_OK;
+    }
+    ok = ok && curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &appendBody) == CURLE_OK;
+    ok = ok && curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink) == CURLE_OK;
+    if (!ok || curl_easy_perform(h) != CURLE_OK) {
+        return {};
+    }
+    return std::move(sink.bytes);
+}
+
+std::string fetchPageText(const std::string& url, const FetchLimits& limits) {
+    std::string bytes = fetchBytes(url, limits);
+    const std::size_t zero = bytes.find('\0');
+    if (zero != std::string::npos) {
+        bytes.resize(zero);
+    }
+    return bytes;
+}
+
+} // namespace tidelark

@@ -1,0 +1,88 @@
+#include "reminder/scanrules.h"
+
+#include "schedule/entryline.h"
+#include "text/gbk.h"
+#include "text/textops.h"
+
+namespace tidelark {
+
+namespace {
+
+std::string hourText(int hour) {
+    return std::to_string(hour) + gbk("时");
+}
+
+} // namespace
+
+std::string clockMinuteText(int hour, int minute) {
+    return hourText(hour) + std::to_string(minute) + gbk("分");
+}
+
+bool rowIsToday(std::string_view row, int todayWeekday) {
+    return ScheduleEntryLine::weekdayText(row) == gbk("星期") + std::to_string(todayWeekday);
+}
+
+ScheduleWalk walkSchedule(const std::vector<std::string>& rows, int todayWeekday, int hour, int minute,
+                          bool countPast) {
+    ScheduleWalk walk;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const int r = static_cast<int>(i);
+        const std::string& row = rows[i];
+        walk.selectedRow = r;
+        if (ScheduleEntryLine::isSkipped(row) || !rowIsToday(row, todayWeekday)) {
+            continue;
+        }
+        const std::string rowHour = ScheduleEntryLine::startHourText(row);
+        if (rowHour == hourText(hour)) {
+            if (minute <= ScheduleEntryLine::startMinute(row)) {
+                walk.nextTaskRow = r;
+                return walk;
+            }
+        } else {
+            for (int later = hour + 1; later <= 23; ++later) {
+                if (rowHour == hourText(later)) {
+                    walk.nextTaskRow = r;
+                    return walk;
+                }
+            }
+        }
+        // Begun this hour or in an earlier one (or a time that matches no hour).
+        if (countPast) {
+            ++walk.classesPast;
+        }
+    }
+    return walk;
+}
+
+std::string startTimeWithMinute(std::string_view row) {
+    if (row.empty()) {
+        return {};
+    }
+    return removeSpaces(ScheduleEntryLine::startTimeText(row) + gbk("分"));
+}
+
+bool isFiveMinutesBefore(std::string_view nextRow, int hour, int minute) {
+    if (nextRow.empty()) {
+        return false;
+    }
+    int m = minute + 5;
+    int h = hour;
+    if (m >= 60) {
+        m -= 60;
+        h += 1;
+    }
+    return startTimeWithMinute(nextRow) == clockMinuteText(h, m);
+}
+
+bool isStartMinute(std::string_view nextRow, int hour, int minute) {
+    return !nextRow.empty() && startTimeWithMinute(nextRow) == clockMinuteText(hour, minute);
+}
+
+DisplayState displayStateFor(int nextTaskRow, int inClassRow) {
+    if (nextTaskRow == -1) {
+        return inClassRow == -2 ? DisplayState::Idle : DisplayState::InClass;
+    }
+    return nextTaskRow == inClassRow ? DisplayState::NextIsInProgress : DisplayState::NextClass;
+}
+
+} // namespace tidelark

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tidelark {
+
+// The decisions of the once-a-minute schedule scan, on the rows of the
+// editor's list (GBK class lines) and the clock's hour and minute.
+
+// "9时5分": the clock text by which the scan timer notices a new minute.
+std::string clockMinuteText(int hour, int minute);
+
+// Whether a row is one of today's classes: bytes 1-6, spaces removed, read "星期" + weekday.
+bool rowIsToday(std::string_view row, int todayWeekday);
+
+struct ScheduleWalk {
+    int nextTaskRow = -1;  // first row, in list order, of today's classes still to come; -1 = none
+    int selectedRow = -1;  // where the list's selection rests: the next class, else the last row
+    int classesPast = 0;   // today's classes the walk passed as begun (counted only when asked)
+};
+
+// Walks the rows in order: skipped rows and other days are passed over; a
+// class of today in the current hour is next while its minute has not passed;
+// one in a later hour is next; anything else has begun.
+ScheduleWalk walkSchedule(const std::vector<std::string>& rows, int todayWeekday, int hour, int minute,
+                          bool countPast);
+
+// The next class's start, "8时5分", read from its row (empty for no row).
+std::string startTimeWithMinute(std::string_view row);
+
+// Five minutes before the class: its start text equals the clock five minutes on.
+bool isFiveMinutesBefore(std::string_view nextRow, int hour, int minute);
+
+// The class starts in this very minute.
+bool isStartMinute(std::string_view nextRow, int hour, int minute);
+
+enum class DisplayState {
+    Idle,             // no class left, none in progress
+    InClass,          // a class in progress, none after it
+    NextClass,        // a class to come
+    NextIsInProgress, // the class that just started is still the next one (its start minute)
+};
+
+DisplayState displayStateFor(int nextTaskRow, int inClassRow);
+
+} // namespace tidelark

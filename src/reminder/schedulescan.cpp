@@ -1,0 +1,277 @@
+#include "reminder/schedulescan.h"
+
+#include "app/mainpanel.h"
+#include "app/programstate.h"
+#include "app/qtext.h"
+#include "app/trayicon.h"
+#include "lesson/floatingstatuswindow.h"
+#include "platform/clock.h"
+#include "platform/ringplayer.h"
+#include "reminder/scanrules.h"
+#include "reminder/statustexts.h"
+#include "schedule/entryline.h"
+#include "schedule/scheduledatabase.h"
+#include "schedule/scheduleeditor.h"
+#include "settings/settingsstore.h"
+#include "text/gbk.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <vector>
+
+namespace tidelark {
+
+namespace {
+
+void setLabelColour(QLabel* label, HeadlineColour colour) {
+    QColor c;
+    switch (colour) {
+    case HeadlineColour::Unchanged:
+        return;
+    case HeadlineColour::White:
+        c = QColor(255, 255, 255);
+        break;
+    case HeadlineColour::Black:
+        c = QColor(0, 0, 0);
+        break;
+    case HeadlineColour::Orange:
+        c = QColor(255, 128, 0);
+        break;
+    case HeadlineColour::Green:
+        c = QColor(0, 255, 0);
+        break;
+    }
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, c);
+    label->setPalette(pal);
+}
+
+} // namespace
+
+ScheduleScan::ScheduleScan(ScanContext context) : c_(std::move(context)) {}
+
+std::string ScheduleScan::row(int index) const {
+    return c_.editor.rowText(index);
+}
+
+void ScheduleScan::onTimerTick() {
+    LocalDateTime now = c_.clock.now();
+    if (clockMinuteText(now.hour, now.minute) != c_.state.lastScanMinuteText) {
+        run();
+    }
+    // Read the clock again: a toast may have kept the scan for a while.
+    now = c_.clock.now();
+    c_.state.lastScanMinuteText = clockMinuteText(now.hour, now.minute);
+}
+
+void ScheduleScan::startNewDayIfDateChanged() {
+    const LocalDateTime now = c_.clock.now();
+    ProgramState& s = c_.state;
+    if (now.year == s.dayYear && now.month == s.dayMonth && now.day == s.dayOfMonth) {
+        return;
+    }
+    // A classroom computer left on overnight: today is a new weekday with its own
+    // classes, yesterday's skips are dropped and the taught classes counted afresh.
+    s.dayYear = now.year;
+    s.dayMonth = now.month;
+    s.dayOfMonth = now.day;
+    s.todayWeekday = now.weekday;
+    s.firstScanPending = true;
+    if (!c_.floating.isLessonRunning()) {
+        s.inClassRow = -2;
+    }
+    c_.editor.loadScheduleList();
+    c_.panel.restoreLabel->hide();
+}
+
+void ScheduleScan::run() {
+    startNewDayIfDateChanged();
+    ProgramState& s = c_.state;
+    const LocalDateTime now = c_.clock.now();
+
+    // 1-3: walk the list for the next class of today.
+    if (s.firstScanPending) {
+        s.tasksPassedToday = 0;
+    }
+    std::vector<std::string> rows;
+    const int rowCount = c_.editor.rowCount();
+    rows.reserve(static_cast<std::size_t>(rowCount));
+    for (int r = 0; r < rowCount; ++r) {
+        rows.push_back(row(r));
+    }
+    const ScheduleWalk walk = walkSchedule(rows, s.todayWeekday, now.hour, now.minute, s.firstScanPending);
+    s.tasksPassedToday += walk.classesPast;
+    s.nextTaskRow = walk.nextTaskRow;
+    c_.editor.setCurrentRow(walk.selectedRow);
+    s.firstScanPending = false;
+
+    // 4: countdown.
+    if (s.nextTaskRow != -1) {
+        const Countdown left = countdownTo(row(s.nextTaskRow), now.hour, now.minute);
+        s.hoursToNextClass = left.hours;
+        s.minutesToNextClass = left.minutes;
+        c_.panel.countdownLabel->setText(uiText(countdownText(left)));
+        c_.panel.countdownLabel->setVisible(c_.panel.headlineLabel->text() != uiText(idleHeadline()));
+    }
+
+    // 5-6
+    showDisplayState();
+    testReminders(walk.selectedRow);
+
+    // 7: the news line is refilled when it is empty.
+    if (c_.panel.newsLabel->text().isEmpty() && c_.startNewsFetch) {
+        c_.startNewsFetch();
+    }
+
+    // 8-12
+    writeGreeting();
+    const bool dayOver = c_.panel.headlineLabel->text() == uiText(idleHeadline());
+    c_.panel.promptLabel->setVisible(!dayOver);
+    c_.panel.countdownLabel->setVisible(!dayOver);
+    const std::string nextRow = row(s.nextTaskRow);
+    if (const auto pages = pageCountLabel(nextRow)) {
+        c_.panel.pageCountLabel->setText(uiText(*pages));
+        c_.panel.pageCountLabel->show();
+    } else {
+        c_.panel.pageCountLabel->hide();
+    }
+    // The floating window stays only when the teacher asked for it, or while it shows a lesson.
+    if (c_.settings.readSettingText(SettingsStore::kFloatingWindowFile).empty() && !c_.floating.isLessonRunning()) {
+        c_.floating.hide();
+        c_.floating.setPagePeriod(0);
+    }
+    c_.panel.skipLabel->setToolTip(uiText(skipTooltip(row(s.nextTaskRow + 1))));
+
+    // 13-15
+    s.lastAnnouncedClass = ScheduleEntryLine::className(nextRow);
+    writeCounters();
+    if (s.toastRepeatPending) {
+        showClassToast();
+    }
+}
+
+void ScheduleScan::showDisplayState() {
+    ProgramState& s = c_.state;
+    MainPanel& p = c_.panel;
+    const DisplayState state = displayStateFor(s.nextTaskRow, s.inClassRow);
+
+    if (state == DisplayState::NextIsInProgress) {
+        // Within the start minute the class just begun is still "next": keep the display.
+        c_.floating.show();
+        if (!c_.floating.isLessonRunning()) {
+            c_.floating.setPagePeriod(6000);
+        }
+        p.countdownLabel->hide();
+        return;
+    }
+
+    StatusDisplay display;
+    std::string balloon;
+    if (state == DisplayState::Idle) {
+        display = idleDisplay(s.skinTextColour);
+    } else if (state == DisplayState::InClass) {
+        display = inClassDisplay();
+    } else {
+        const std::string next = row(s.nextTaskRow);
+        const std::string name = ScheduleEntryLine::className(next);
+        const std::string time = ScheduleEntryLine::startTimeText(next);
+        const Countdown left{s.hoursToNextClass, s.minutesToNextClass};
+        display = nextClassDisplay(name, time, left);
+        if (name != s.lastAnnouncedClass) {
+            balloon = nextClassBalloonText(name, time, left);
+        }
+        c_.floating.show();
+        if (!c_.floating.isLessonRunning()) {
+            c_.floating.setPagePeriod(6000);
+        }
+    }
+
+    setLabelColour(p.headlineLabel, display.colour);
+    p.headlineLabel->setText(uiText(display.headline));
+    p.promptLabel->setText(uiText(display.prompt));
+    if (!balloon.empty()) {
+        c_.tray.showBalloon(uiText(balloonTitle()), uiText(balloon), 5000);
+    }
+    c_.tray.setToolTip(uiText(trayTipFirstLine()));
+    c_.tray.setToolTip(uiText(trayTipFirstLine() + display.tipTail));
+
+    if (state == DisplayState::Idle && !c_.floating.isLessonRunning()) {
+        c_.floating.hide();
+        c_.floating.setPagePeriod(0);
+        p.trayFloatingAction->setText(QStringLiteral("显示悬浮窗"));
+    }
+    p.skipLabel->setVisible(state == DisplayState::NextClass);
+    if (state == DisplayState::NextClass) {
+        p.countdownLabel->show();
+    }
+}
+
+void ScheduleScan::testReminders(int selectedRow) {
+    ProgramState& s = c_.state;
+    if (!rowIsToday(row(selectedRow), s.todayWeekday)) {
+        return;
+    }
+    c_.panel.setAlwaysOnTop(false); // the toast comes up above everything
+
+    LocalDateTime now = c_.clock.now();
+    if (isFiveMinutesBefore(row(s.nextTaskRow), now.hour, now.minute)) {
+        showClassToast();
+    }
+
+    now = c_.clock.now();
+    const std::string next = row(s.nextTaskRow);
+    if (isStartMinute(next, now.hour, now.minute)) {
+        // Any scan in the start minute finds the class here (start-up, the timer, a
+        // closed editor): ring and count it once.
+        const std::string start = clockMinuteText(now.hour, now.minute) + "#" + std::to_string(s.nextTaskRow);
+        const bool firstTime = start != s.announcedStart;
+        s.announcedStart = start;
+        const QString ringPath = c_.panel.ringPathEdit->text();
+        if (firstTime && !ringPath.isEmpty()) {
+            c_.ring.play(ringPath);
+        }
+        s.inClassRow = s.nextTaskRow;
+        if (firstTime) {
+            s.tasksPassedToday += 1;
+            showClassToast();
+        }
+        c_.panel.promptLabel->setText(uiText(
+            classStartedPrompt(ScheduleEntryLine::className(next), ScheduleEntryLine::startTimeText(next))));
+    }
+    c_.panel.setAlwaysOnTop(true);
+}
+
+void ScheduleScan::showClassToast() {
+    ProgramState& s = c_.state;
+    s.toastRepeatPending = false;
+    const std::string name = ScheduleEntryLine::className(row(s.nextTaskRow));
+    ToastOptions options = c_.toastTemplate;
+    options.message = uiText(classToastMessage(name, s.inClassRow == s.nextTaskRow));
+    options.newsMode = false;
+    options.ring = &c_.ring;
+    if (NotificationToast::open(std::move(options)) == ToastClose::TimedOut) {
+        // Not acknowledged: it comes back at the end of every scan until the teacher clicks it.
+        s.toastRepeatPending = true;
+    }
+}
+
+void ScheduleScan::writeGreeting() {
+    const LocalDateTime now = c_.clock.now();
+    c_.panel.greetingLabel->setText(uiText(greetingText(now.hour, now.month, now.day, c_.state.todayWeekday)));
+}
+
+void ScheduleScan::writeCounters() {
+    const std::string field = gbk("星期") + std::to_string(c_.state.todayWeekday);
+    int storedToday = 0;
+    for (int r = 1; r <= ScheduleDatabase::kRecordCount; ++r) {
+        c_.table.goToRecord(r);
+        if (!c_.table.readText(field).empty()) {
+            ++storedToday;
+        }
+    }
+    c_.panel.counterLabel->setText(uiText(classCounterText(c_.state.tasksPassedToday, storedToday)));
+}
+
+} // namespace tidelark

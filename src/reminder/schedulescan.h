@@ -1,0 +1,62 @@
+#pragma once
+
+#include "reminder/notificationtoast.h"
+
+#include <functional>
+#include <string>
+
+namespace tidelark {
+
+class Clock;
+class FloatingStatusWindow;
+class MainPanel;
+class RingPlayer;
+class ScheduleDatabase;
+class ScheduleEditor;
+class SettingsStore;
+class TrayIcon;
+struct ProgramState;
+
+// Everything the scan reads and writes.
+struct ScanContext {
+    ProgramState& state;
+    MainPanel& panel;
+    ScheduleEditor& editor;
+    FloatingStatusWindow& floating;
+    TrayIcon& tray;
+    ScheduleDatabase& table;
+    const SettingsStore& settings;
+    const Clock& clock;
+    RingPlayer& ring;
+    // How a toast is shown (display time, link opener, screen); the scan fills in the message.
+    ToastOptions toastTemplate;
+    // Starts the news fetch when the news line is empty; may be empty.
+    std::function<void()> startNewsFetch;
+};
+
+// The once-a-minute walk over today's classes that chooses the next class,
+// rings and reminds, and refreshes every status text.
+class ScheduleScan {
+public:
+    explicit ScheduleScan(ScanContext context);
+
+    // The scan timer's tick: runs the scan when the clock has reached a new minute.
+    void onTimerTick();
+    // The scan itself.
+    void run();
+    // The class toast, built from the current next class (also the repeat of a timed-out one).
+    void showClassToast();
+    // Greeting and date on the main panel.
+    void writeGreeting();
+
+private:
+    void startNewDayIfDateChanged();
+    void showDisplayState();
+    void testReminders(int selectedRow);
+    void writeCounters();
+    std::string row(int index) const;
+
+    ScanContext c_;
+};
+
+} // namespace tidelark

@@ -1,0 +1,398 @@
+#include "schedule/scheduledatabase.h"
+
+#include <sqlcipher/sqlite3.h>
+
+#include <array>
+#include <system_error>
+
+namespace tidelark {
+
+// On disk the schedule is one SQLCipher table:
+//
+//   schedule(record INTEGER PRIMARY KEY, day1 .. day7 BLOB, on_top INTEGER, skin BLOB)
+//
+// A record's number is its 1-based position in the order of `record`, so that
+// after a clear-all and fifteen appends the records are 1..15 again whatever
+// the row ids became. The class lines and the skin name are GBK bytes kept as
+// BLOBs: SQLite never re-encodes or cuts them, so every byte comes back.
+//
+// The key is derived from the password with PBKDF2 (4000 rounds, see open()).
+// Each write is one autocommit statement in rollback-journal mode with
+// synchronous=FULL: when a write returns true it is on the disk, and a process
+// killed half-way leaves a hot journal that the next open rolls back.
+
+namespace {
+
+constexpr int kFieldCount = 9;
+
+// Column of field 1..9.
+constexpr std::array<const char*, kFieldCount> kColumns = {"day1", "day2", "day3",   "day4", "day5",
+                                                           "day6", "day7", "on_top", "skin"};
+
+// GBK names of the fields: "星期" + digit, "总在最前", "皮肤".
+constexpr std::string_view kWeekdayPrefix = "\xD0\xC7\xC6\xDA";
+constexpr std::string_view kOnTopName = "\xD7\xDC\xD4\xDA\xD7\xEE\xC7\xB0";
+constexpr std::string_view kSkinName = "\xC6\xA4\xB7\xF4";
+
+// Field number 1..9 of a GBK field name, 0 when the table has no such field.
+int fieldNumberOf(std::string_view name) {
+    if (name.size() == kWeekdayPrefix.size() + 1 && name.starts_with(kWeekdayPrefix)) {
+        const char digit = name.back();
+        if (digit >= '1' && digit <= '7') {
+            return digit - '0';
+        }
+        return 0;
+    }
+    if (name == kOnTopName) {
+        return ScheduleDatabase::kOnTopField;
+    }
+    if (name == kSkinName) {
+        return ScheduleDatabase::kSkinField;
+    }
+    return 0;
+}
+
+struct StatementDeleter {
+    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
+
+// Runs a statement that returns no rows.
+bool execute(sqlite3* db, const char* sql) {
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+enum class Shape {
+    Empty,   // holds nothing at all: a new or zero-length file
+    Ours,    // holds a complete schedule table
+    Foreign, // cannot be read with this key, is damaged, or is some other database
+};
+
+// Looks at an opened file without writing to it. The first statement is the
+// one that finds out whether the key fits (SQLCipher reports a wrong key as
+// "not a database" only here).
+Shape inspect(sqlite3* db) {
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master", -1, &raw, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(raw);
+        return Shape::Foreign;
+    }
+    Statement count(raw);
+    if (sqlite3_step(count.get()) != SQLITE_ROW) {
+        return Shape::Foreign;
+    }
+    if (sqlite3_column_int(count.get(), 0) == 0) {
+        return Shape::Empty;
+    }
+    count.reset();
+
+    // Every page must read back with its checksum, or a damaged file would
+    // later fail half-way through loading the week.
+    raw = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &raw, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(raw);
+        return Shape::Foreign;
+    }
+    Statement check(raw);
+    if (sqlite3_step(check.get()) != SQLITE_ROW) {
+        return Shape::Foreign;
+    }
+    const auto* verdict = sqlite3_column_text(check.get(), 0);
+    if (verdict == nullptr || std::string_view(reinterpret_cast<const char*>(verdict)) != "ok") {
+        return Shape::Foreign;
+    }
+    check.reset();
+
+    raw = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA table_info(schedule)", -1, &raw, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(raw);
+        return Shape::Foreign;
+    }
+    Statement columns(raw);
+    std::array<bool, kFieldCount> present{};
+    bool hasRecord = false;
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(columns.get())) == SQLITE_ROW) {
+        const auto* text = sqlite3_column_text(columns.get(), 1);
+        const std::string_view name = text == nullptr ? "" : reinterpret_cast<const char*>(text);
+        if (name == "record") {
+            hasRecord = sqlite3_column_int(columns.get(), 5) == 1; // the primary key
+        }
+        for (int i = 0; i < kFieldCount; ++i) {
+            if (name == kColumns[i]) {
+                present[i] = true;
+            }
+        }
+    }
+    if (rc != SQLITE_DONE || !hasRecord) {
+        return Shape::Foreign;
+    }
+    for (const bool p : present) {
+        if (!p) {
+            return Shape::Foreign;
+        }
+    }
+    return Shape::Ours;
+}
+
+} // namespace
+
+struct ScheduleDatabase::Impl {
+    sqlite3* db = nullptr;
+    int current = 1;
+    Statement readRecord;
+    std::array<Statement, kFieldCount> writeField;
+    Statement append;
+    Statement removeAll;
+
+    ~Impl() { close(); }
+
+    void close() {
+        readRecord.reset();
+        for (auto& statement : writeField) {
+            statement.reset();
+        }
+        append.reset();
+        removeAll.reset();
+        if (db != nullptr) {
+            sqlite3_close_v2(db);
+            db = nullptr;
+        }
+    }
+
+    sqlite3_stmt* prepared(Statement& slot, const std::string& sql) {
+        if (!slot && db != nullptr) {
+            sqlite3_stmt* raw = nullptr;
+            if (sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) {
+                sqlite3_finalize(raw);
+                return nullptr;
+            }
+            slot.reset(raw);
+        }
+        return slot.get();
+    }
+
+    int recordCount() {
+        Statement count;
+        sqlite3_stmt* statement = prepared(count, "SELECT count(*) FROM schedule");
+        if (statement == nullptr || sqlite3_step(statement) != SQLITE_ROW) {
+            return -1;
+        }
+        return sqlite3_column_int(statement, 0);
+    }
+
+    bool appendRecord() {
+        sqlite3_stmt* statement = prepared(append, "INSERT INTO schedule DEFAULT VALUES");
+        if (statement == nullptr) {
+            return false;
+        }
+        const int rc = sqlite3_step(statement);
+        sqlite3_reset(statement);
+        return rc == SQLITE_DONE;
+    }
+
+    // Brings the table up to 15 records in one transaction (a new file, or a
+    // clear-all that was cut off before its appends were done).
+    bool fillUp(int have) {
+        if (!execute(db, "BEGIN IMMEDIATE")) {
+            return false;
+        }
+        if (have < 0 && !execute(db, "CREATE TABLE schedule(record INTEGER PRIMARY KEY, day1 BLOB, day2 BLOB, "
+                                     "day3 BLOB, day4 BLOB, day5 BLOB, day6 BLOB, day7 BLOB, on_top INTEGER, "
+                                     "skin BLOB)")) {
+            execute(db, "ROLLBACK");
+            return false;
+        }
+        for (int n = have < 0 ? 0 : have; n < kRecordCount; ++n) {
+            if (!appendRecord()) {
+                execute(db, "ROLLBACK");
+                return false;
+            }
+        }
+        if (!execute(db, "COMMIT")) {
+            execute(db, "ROLLBACK");
+            return false;
+        }
+        return true;
+    }
+
+    // Steps the read statement onto the current record; null when there is no
+    // such record. The caller resets the statement.
+    sqlite3_stmt* seekCurrent() {
+        if (current < 1) {
+            return nullptr;
+        }
+        sqlite3_stmt* statement = prepared(readRecord, "SELECT day1, day2, day3, day4, day5, day6, day7, on_top, "
+                                                       "skin FROM schedule ORDER BY record LIMIT 1 OFFSET ?1");
+        if (statement == nullptr) {
+            return nullptr;
+        }
+        sqlite3_bind_int(statement, 1, current - 1);
+        if (sqlite3_step(statement) != SQLITE_ROW) {
+            sqlite3_reset(statement);
+            return nullptr;
+        }
+        return statement;
+    }
+
+    // Binds the value to ?1 and writes it into the current record.
+    template <typename Bind> bool writeCurrent(int fieldNumber, Bind bind) {
+        if (fieldNumber < 1 || fieldNumber > kFieldCount || current < 1) {
+            return false;
+        }
+        const std::string sql = std::string("UPDATE schedule SET ") + kColumns[fieldNumber - 1] +
+                                " = ?1 WHERE record = (SELECT record FROM schedule ORDER BY record LIMIT 1 OFFSET ?2)";
+        sqlite3_stmt* statement = prepared(writeField[fieldNumber - 1], sql);
+        if (statement == nullptr) {
+            return false;
+        }
+        bool done = bind(statement) == SQLITE_OK && sqlite3_bind_int(statement, 2, current - 1) == SQLITE_OK &&
+                    sqlite3_step(statement) == SQLITE_DONE && sqlite3_changes(db) == 1;
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+        return done;
+    }
+};
+
+ScheduleDatabase::ScheduleDatabase() : d(std::make_unique<Impl>()) {}
+
+ScheduleDatabase::~ScheduleDatabase() = default;
+
+std::string ScheduleDatabase::defaultPassword() {
+    return "tarp4183";
+}
+
+ScheduleDatabase::OpenResult ScheduleDatabase::open(const std::filesystem::path& file, const std::string& password) {
+    d->close();
+    d->current = 1;
+
+    std::error_code ec;
+    const bool existed = std::filesystem::exists(file, ec);
+
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(file.string().c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        return OpenResult::Failed;
+    }
+    d->db = db;
+
+    // A file we made ourselves and could not finish is taken away again, so
+    // the next start begins afresh rather than finding half a table.
+    const auto giveUp = [&](OpenResult result) {
+        d->close();
+        if (!existed) {
+            std::filesystem::remove(file, ec);
+        }
+        return result;
+    };
+
+    // The password is built into the program, so stretching it guards
+    // nothing; SQLCipher's default of 64000 rounds would only add some 80 ms
+    // to every start. This setting is part of the file format.
+    if (sqlite3_key(db, password.data(), static_cast<int>(password.size())) != SQLITE_OK ||
+        !execute(db, "PRAGMA kdf_iter = 4000")) {
+        return giveUp(existed ? OpenResult::Unreadable : OpenResult::Failed);
+    }
+    sqlite3_busy_timeout(db, 2000);
+
+    const Shape shape = inspect(db);
+    if (shape == Shape::Foreign) {
+        // Nothing may touch a file we cannot read: it may be the teacher's
+        // schedule under another password, or someone else's file.
+        return giveUp(existed ? OpenResult::Unreadable : OpenResult::Failed);
+    }
+    if (!execute(db, "PRAGMA synchronous = FULL")) {
+        return giveUp(OpenResult::Failed);
+    }
+    if (shape == Shape::Empty) {
+        // A missing or zero-length file holds nothing that could be lost.
+        if (!d->fillUp(-1)) {
+            return giveUp(OpenResult::Failed);
+        }
+        return OpenResult::Created;
+    }
+    const int records = d->recordCount();
+    if (records >= 0 && records < kRecordCount) {
+        // Every reader counts on records 1 to 15; if topping up fails the
+        // table is still read safely, the missing records reading empty.
+        d->fillUp(records);
+    }
+    return OpenResult::Opened;
+}
+
+bool ScheduleDatabase::isOpen() const {
+    return d->db != nullptr;
+}
+
+void ScheduleDatabase::close() {
+    d->close();
+}
+
+void ScheduleDatabase::goToRecord(int record) {
+    d->current = record;
+}
+
+int ScheduleDatabase::currentRecord() const {
+    return d->current;
+}
+
+std::string ScheduleDatabase::readText(std::string_view fieldName) const {
+    const int field = fieldNumberOf(fieldName);
+    if (field == 0) {
+        return {};
+    }
+    sqlite3_stmt* statement = d->seekCurrent();
+    if (statement == nullptr) {
+        return {};
+    }
+    const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement, field - 1));
+    const int size = sqlite3_column_bytes(statement, field - 1);
+    std::string text = bytes == nullptr ? std::string() : std::string(bytes, static_cast<std::size_t>(size));
+    sqlite3_reset(statement);
+    return text;
+}
+
+int ScheduleDatabase::readNumber(std::string_view fieldName) const {
+    const int field = fieldNumberOf(fieldName);
+    if (field == 0) {
+        return 0;
+    }
+    sqlite3_stmt* statement = d->seekCurrent();
+    if (statement == nullptr) {
+        return 0;
+    }
+    const int value = sqlite3_column_int(statement, field - 1);
+    sqlite3_reset(statement);
+    return value;
+}
+
+bool ScheduleDatabase::writeText(int fieldNumber, std::string_view text) {
+    return d->writeCurrent(fieldNumber, [text](sqlite3_stmt* statement) {
+        // A non-null pointer keeps an empty text an empty BLOB rather than NULL.
+        // The text outlives the statement's step, so SQLite need not copy it
+        // (a null destructor is SQLITE_STATIC).
+        return sqlite3_bind_blob(statement, 1, text.empty() ? "" : text.data(), static_cast<int>(text.size()), nullptr);
+    });
+}
+
+bool ScheduleDatabase::writeNumber(int fieldNumber, int value) {
+    return d->writeCurrent(fieldNumber,
+                           [value](sqlite3_stmt* statement) { return sqlite3_bind_int(statement, 1, value); });
+}
+
+bool ScheduleDatabase::removeAllRecords() {
+    sqlite3_stmt* statement = d->prepared(d->removeAll, "DELETE FROM schedule");
+    if (statement == nullptr) {
+        return false;
+    }
+    const int rc = sqlite3_step(statement);
+    sqlite3_reset(statement);
+    return rc == SQLITE_DONE;
+}
+
+bool ScheduleDatabase::appendEmptyRecord() {
+    return d->appendRecord();
+}
+
+} // namespace tidelark

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tidelark {
+
+// The password-protected table of the weekly schedule: 15 records of nine
+// fields, "星期1".."星期7" (one class line each, fields 1-7), "总在最前"
+// (field 8, a number) and "皮肤" (field 9). One current record is shared by
+// every reader and writer. Field names are GBK bytes; texts come back exactly
+// as written.
+class ScheduleDatabase {
+public:
+    static constexpr int kRecordCount = 15;
+    static constexpr int kOnTopField = 8;
+    static constexpr int kSkinField = 9;
+
+    enum class OpenResult {
+        Opened,     // an existing table was opened
+        Created,    // there was no file: a new table with 15 empty records
+        Unreadable, // the file exists but cannot be read with the password (damaged, foreign, wrong key); left untouched
+        Failed,     // the file could not be created or opened at all
+    };
+
+    ScheduleDatabase();
+    ~ScheduleDatabase();
+    ScheduleDatabase(const ScheduleDatabase&) = delete;
+    ScheduleDatabase& operator=(const ScheduleDatabase&) = delete;
+
+    static std::string defaultPassword(); // "tarp4183"
+
+    // Opens (or creates) the table file. The current record is then record 1.
+    // A file that cannot be read is never written to or replaced.
+    OpenResult open(const std::filesystem::path& file, const std::string& password = defaultPassword());
+    bool isOpen() const;
+    void close();
+
+    // Sets the shared current record (1-15).
+    void goToRecord(int record);
+    int currentRecord() const;
+
+    // Field of the current record by its GBK name. Text fields yield their
+    // text (empty when never written or the record does not exist).
+    std::string readText(std::string_view fieldName) const;
+    // Field 8 as a number; 0 when never written.
+    int readNumber(std::string_view fieldName) const;
+
+    // Writes a field of the current record by number (1-9); one transaction
+    // each. False when the write did not reach the file.
+    bool writeText(int fieldNumber, std::string_view text);
+    bool writeNumber(int fieldNumber, int value);
+
+    // Only the schedule editor's clear-all uses these.
+    bool removeAllRecords();
+    bool appendEmptyRecord();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace tidelark

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+#include <string>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTreeWidget;
+
+namespace tidelark {
+
+class Clock;
+class Dialogs;
+class ScheduleDatabase;
+struct ProgramState;
+
+// The window in which the teacher enters the weekly schedule. Its list is the
+// program's working copy of the schedule: the reminders read the classes from
+// its rows (GBK class lines), by row index, for the whole run. It is created
+// once, hidden, and only hidden and shown afterwards.
+class ScheduleEditor : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 500;
+    static constexpr int kHeight = 444;
+
+    ScheduleEditor(ScheduleDatabase& table, ProgramState& state, const Clock& clock, Dialogs& dialogs,
+                   QWidget* parent = nullptr);
+
+    // Refills the list from the table: weekday 1-7, slot 1-15. Drops skip marks.
+    void loadScheduleList();
+    // Reloads the list, sets the time pickers to now and shows the editor.
+    // (The caller hides the main panel first.)
+    void openScheduleEditor();
+
+    // The skin name that clear-all keeps in the table (GBK); set by the main panel's owner.
+    void setSkinNameSource(std::function<std::string()> source) { skinName_ = std::move(source); }
+
+    // The working copy of the schedule, one class line (GBK) per row.
+    int rowCount() const;
+    std::string rowText(int row) const; // empty for a row outside the list
+    void setRowText(int row, const std::string& line);
+    void setCurrentRow(int row);
+    int currentRow() const;
+
+    // The editor stays above other windows, except while it asks the teacher something.
+    bool isOnTop() const;
+
+    QLabel* frame1;                // 标签1
+    QLabel* weekdayCaption;        // 标签4
+    QComboBox* weekdayBox;         // 组合框星期
+    QComboBox* partOfDayBox;       // 组合框时间
+    QComboBox* lessonBox;          // 组合框节
+    QComboBox* hourBox;            // 组合框时
+    QLabel* hourCaption;           // 标签时
+    QComboBox* minuteBox;          // 组合框分
+    QLabel* minuteCaption;         // 标签分
+    QLabel* frame2;                // 标签2
+    QLabel* classCaption;          // 标签3
+    QComboBox* classBox;           // 组合框班级
+    QPushButton* addButton;        // 按钮添加
+    QPushButton* closeButton;      // 按钮退出
+    QPushButton* deleteButton;     // 按钮删除选中
+    QPushButton* clearAllButton;   // 按钮1
+    QCheckBox* autoAdvanceBox;     // 选择框1
+    QLineEdit* advanceMinutesEdit; // 编辑框1
+    QLabel* advanceUnitCaption;    // 标签5
+    QLabel* rowCountLabel;         // 透明标签任务数量
+    QTreeWidget* list;             // 列表框1
+
+signals:
+    // The teacher closed the editor (button or close box); it is hidden already.
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private slots:
+    void addEntry();            // 按钮添加
+    void deleteSelected();      // 按钮删除选中
+    void clearAll();            // 按钮1
+    void closeEditor();         // 按钮退出
+    void hourPicked(int index); // an hour chosen from the drop-down of 组合框时
+    void updateDeleteButton();  // the list's selection changed
+
+private:
+    void appendRow(const std::string& line);
+    int freeSlot(int weekday); // first record whose field for the weekday is empty; 0 when all 15 are taken
+    void advanceStartTime(int hour, int minute);
+    void showCurrentTime();
+    void showPartOfDay(int index);
+    void refreshRowCount();
+    void setOnTop(bool on);
+    void tell(const QString& text); // a notice titled "提示"
+
+    ScheduleDatabase& table_;
+    ProgramState& state_;
+    const Clock& clock_;
+    Dialogs& dialogs_;
+    std::function<std::string()> skinName_;
+    bool hourTyped_ = false; // the hour box is finishing an edit, not reporting a pick
+};
+
+} // namespace tidelark

@@ -1,0 +1,33 @@
+#include "settings/applyskin.h"
+
+#include "app/mainpanel.h"
+#include "app/programstate.h"
+#include "app/qtext.h"
+#include "schedule/scheduledatabase.h"
+#include "settings/skins.h"
+#include "text/gbk.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+namespace tidelark {
+
+void applySkin(const std::string& gbkName, SkinCaller caller, MainPanel& panel, ProgramState& state,
+               ScheduleDatabase& table) {
+    if (!isSkinName(gbkName)) {
+        return;
+    }
+    const QString name = fromGbk(gbkName);
+    panel.setBackgroundSkin(name);
+    state.skinTextColour = skinTextColourFor(gbkName);
+    panel.skinEdit->setText(name);
+    if (caller == SkinCaller::SettingsWindow) {
+        table.goToRecord(1);
+        table.writeText(ScheduleDatabase::kSkinField, gbkName);
+        QPalette pal = panel.headlineLabel->palette();
+        pal.setColor(QPalette::WindowText, state.skinTextColour == gbk("黑色") ? Qt::black : Qt::white);
+        panel.headlineLabel->setPalette(pal);
+    }
+}
+
+} // namespace tidelark

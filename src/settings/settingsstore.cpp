@@ -1,0 +1,78 @@
+#include "settings/settingsstore.h"
+
+#include "text/textops.h"
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+namespace tidelark {
+
+SettingsStore::SettingsStore(std::filesystem::path directory) : dir_(std::move(directory)) {}
+
+std::string SettingsStore::readSettingText(std::string_view fileName) const {
+    std::ifstream in(dir_ / fileName, std::ios::binary);
+    if (!in) {
+        return {};
+    }
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        return {};
+    }
+    return text;
+}
+
+bool SettingsStore::writeSettingText(std::string_view fileName, std::string_view gbkText) const {
+    // Write beside the file and rename over it, so a setting is never left half written.
+    const auto target = dir_ / fileName;
+    auto temp = target;
+    temp += ".tmp";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out) {
+            return false;
+        }
+        out.write(gbkText.data(), static_cast<std::streamsize>(gbkText.size()));
+        out.flush();
+        if (!out) {
+            std::error_code ec;
+            std::filesystem::remove(temp, ec);
+            return false;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(temp, target, ec);
+    if (ec) {
+        std::filesystem::remove(temp, ec);
+        return false;
+    }
+    return true;
+}
+
+bool SettingsStore::deleteSettingFile(std::string_view fileName) const {
+    std::error_code ec;
+    std::filesystem::remove(dir_ / fileName, ec);
+    return !ec;
+}
+
+int SettingsStore::healthPeriodFromStore() const {
+    return healthPeriodFromText(readSettingText(kHealthPeriodFile));
+}
+
+int healthPeriodFromText(std::string_view storedMinutes) {
+    if (storedMinutes.empty()) {
+        return 0;
+    }
+    const double minutes = textToNumber(storedMinutes);
+    if (!(minutes > 0.0)) { // also catches NaN
+        return 0;
+    }
+    const double ms = std::trunc(minutes * 60000.0);
+    if (ms > static_cast<double>(SettingsStore::kMaxHealthMinutes) * 60000.0) {
+        return SettingsStore::kMaxHealthMinutes * 60000;
+    }
+    return static_cast<int>(ms);
+}
+
+} // namespace tidelark

@@ -1,0 +1,93 @@
+#include "text/gbk.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <iconv.h>
+#include <utility>
+
+namespace tidelark {
+namespace {
+
+// glibc's "GBK" is Microsoft's code page 936 ("CP936" is only an alias of it),
+// including the euro sign at 0x80. No //TRANSLIT or //IGNORE: a character that
+// has no GBK form must fail the conversion, not turn into a question mark.
+constexpr const char* kGbkName = "GBK";
+constexpr const char* kUtf8Name = "UTF-8";
+
+// An iconv handle carries conversion state and must not be shared between
+// threads; the news fetches convert on worker threads, so each thread keeps
+// its own pair of handles.
+class Converter {
+public:
+    Converter(const char* to, const char* from) : handle_(iconv_open(to, from)) {}
+    ~Converter() {
+        if (valid()) {
+            iconv_close(handle_);
+        }
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    std::optional<std::string> convert(std::string_view input) {
+        if (!valid()) {
+            return std::nullopt;
+        }
+        iconv(handle_, nullptr, nullptr, nullptr, nullptr); // back to the initial state
+
+        // Neither direction more than triples the length (GBK 0x80 becomes three UTF-8 bytes).
+        std::string output(input.size() * 3 + 4, '\0');
+        // iconv's interface is not const-correct; it only reads the input.
+        char* in = const_cast<char*>(input.data());
+        std::size_t inLeft = input.size();
+        char* out = output.data();
+        std::size_t outLeft = output.size();
+
+        while (inLeft > 0) {
+            if (iconv(handle_, &in, &inLeft, &out, &outLeft) != static_cast<std::size_t>(-1)) {
+                continue;
+            }
+            if (errno != E2BIG) {
+                return std::nullopt; // EILSEQ: invalid or unrepresentable; EINVAL: cut off at the end
+            }
+            const std::size_t used = output.size() - outLeft;
+            output.resize(output.size() * 2);
+            out = output.data() + used;
+            outLeft = output.size() - used;
+        }
+        if (iconv(handle_, nullptr, nullptr, &out, &outLeft) == static_cast<std::size_t>(-1)) {
+            return std::nullopt;
+        }
+        output.resize(output.size() - outLeft);
+        return output;
+    }
+
+private:
+    bool valid() const { return handle_ != reinterpret_cast<iconv_t>(-1); }
+
+    iconv_t handle_;
+};
+
+} // namespace
+
+std::optional<std::string> utf8ToGbk(std::string_view utf8) {
+    thread_local Converter converter(kGbkName, kUtf8Name);
+    return converter.convert(utf8);
+}
+
+std::optional<std::string> gbkToUtf8(std::string_view gbk) {
+    thread_local Converter converter(kUtf8Name, kGbkName);
+    return converter.convert(gbk);
+}
+
+std::string gbk(std::string_view utf8Literal) {
+    auto converted = utf8ToGbk(utf8Literal);
+    if (!converted) {
+        std::fprintf(stderr, "tidelark: literal has no GBK form: %.*s\n", static_cast<int>(utf8Literal.size()),
+                     utf8Literal.data());
+        std::abort();
+    }
+    return *std::move(converted);
+}
+
+} // namespace tidelark

@@ -1,0 +1,371 @@
+#include "apphost.h"
+
+#include "app/mainpanel.h"
+#include "app/qtext.h"
+#include "app/trayicon.h"
+#include "lesson/floatingstatuswindow.h"
+#include "reminder/schedulescan.h"
+#include "schedule/scheduleeditor.h"
+#include "settings/settingsstore.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QTest>
+
+#include <fstream>
+#include <iterator>
+
+using namespace tidelark;
+using namespace tidelark::testing;
+
+namespace {
+
+QColor textColour(const QLabel* label) {
+    return label->palette().color(QPalette::WindowText);
+}
+
+std::string fileBytes(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+} // namespace
+
+class AppTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void morningWithThreeClasses();
+    void dayWithoutClasses();
+    void timedOutToastComesBackUntilClicked();
+    void startMinuteRingsOnceWhateverRunsTheScan();
+    void runAcrossMidnightStartsTheNewDay();
+    void trayClickAndMenusToggleThePanel();
+    void alwaysOnTopIsStoredInRecordOne();
+    void alwaysOnTopFromTheTable_data();
+    void alwaysOnTopFromTheTable();
+    void closeButtonFollowsTheSetting_data();
+    void closeButtonFollowsTheSetting();
+    void closeRequestOnlyHides();
+    void secondCopyIsRefused();
+    void unreadableTableIsKeptAndReported();
+    void skinFromTheTable();
+};
+
+void AppTest::morningWithThreeClasses() {
+    AppHost host;
+    host.storeClasses({classLine(1, "8班", 8, 0, 1), classLine(1, "10班", 10, 0, 2), classLine(1, "14班", 14, 0, 3)});
+
+    // 7:00: the 8:00 class is next, nothing taught yet; the panel tucks itself away.
+    Application& app = host.start(7, 0);
+    MainPanel& panel = app.panel();
+    QCOMPARE(app.state().nextTaskRow, 0);
+    QCOMPARE(app.state().tasksPassedToday, 0);
+    QCOMPARE(panel.headlineLabel->text(), QStringLiteral("上课信息"));
+    QCOMPARE(textColour(panel.headlineLabel), QColor(0, 255, 0));
+    QCOMPARE(panel.promptLabel->text(), QStringLiteral("下节上课班级：8班   上课时间：8时0分"));
+    QCOMPARE(panel.countdownLabel->text(), QStringLiteral("离下节上课时间还有 【1时0分】"));
+    QCOMPARE(panel.counterLabel->text(), QStringLiteral("已上0节课，今日还有3节课"));
+    QCOMPARE(panel.greetingLabel->text(), QStringLiteral("早上好！，今天是12月14日 星期1"));
+    QCOMPARE(app.tray().balloons().size(), 1);
+    QCOMPARE(app.tray().balloons().last().title, QStringLiteral("提示"));
+    QCOMPARE(app.tray().balloons().last().msecs, 5000);
+    QCOMPARE(app.tray().toolTip(), QStringLiteral(">Tidelark3.1105<\n状态：休息中！\n下节上课班级：8班\n"
+                                                  "上课时间：8时0分\n离下节上课时间还有 【1时0分】"));
+    QVERIFY(panel.skipLabel->isVisible());
+    QTRY_VERIFY(!panel.isVisible());
+    QCOMPARE(panel.trayPanelAction->text(), QStringLiteral("显示主窗口"));
+    QCOMPARE(app.floating().panelAction->text(), QStringLiteral("显示主窗口"));
+
+    // 9:30: the 10:00 class is next; a new class name raises a new balloon.
+    host.clock.setTime(9, 30);
+    app.scan().onTimerTick();
+    QCOMPARE(app.state().nextTaskRow, 1);
+    QCOMPARE(panel.countdownLabel->text(), QStringLiteral("离下节上课时间还有 【0时30分】"));
+    QCOMPARE(app.tray().balloons().size(), 2);
+    QVERIFY(app.tray().balloons().last().text.startsWith(QStringLiteral("下节上课班级：10班\n")));
+    // The same class a minute later raises none.
+    host.clock.setTime(9, 31);
+    app.scan().onTimerTick();
+    QCOMPARE(app.tray().balloons().size(), 2);
+
+    // 9:55: the five-minute toast; the teacher clicks it.
+    host.clock.setTime(9, 55);
+    clickNextToast();
+    app.scan().onTimerTick();
+    QVERIFY(!app.state().toastRepeatPending);
+    QVERIFY(host.ring->played.isEmpty());
+
+    // 10:00: the ring, the class counted, the start toast, the class shown as begun.
+    panel.ringPathEdit->setText(QStringLiteral("/music/上课.mp3"));
+    host.clock.setTime(10, 0);
+    clickNextToast();
+    app.scan().onTimerTick();
+    QCOMPARE(host.ring->played, QStringList{QStringLiteral("/music/上课.mp3")});
+    QVERIFY(host.ring->stops >= 1); // the toast ends the ring when it goes
+    QCOMPARE(app.state().inClassRow, 1);
+    QCOMPARE(app.state().tasksPassedToday, 1);
+    QCOMPARE(panel.promptLabel->text(), QStringLiteral("上课班级：10班   上课时间：10时0分"));
+    QVERIFY(!panel.countdownLabel->isVisible());
+    QCOMPARE(panel.counterLabel->text(), QStringLiteral("已上1节课，今日还有2节课"));
+    QVERIFY(panel.isAlwaysOnTop());
+
+    // 10:01: the 14:00 class is next.
+    host.clock.setTime(10, 1);
+    app.scan().onTimerTick();
+    QCOMPARE(app.state().nextTaskRow, 2);
+    QCOMPARE(app.state().inClassRow, 1);
+    QCOMPARE(panel.promptLabel->text(), QStringLiteral("下节上课班级：14班   上课时间：14时0分"));
+    QCOMPARE(panel.countdownLabel->text(), QStringLiteral("离下节上课时间还有 【3时59分】"));
+    QVERIFY(app.tray().balloons().last().text.startsWith(QStringLiteral("下节上课班级：14班\n")));
+    QCOMPARE(app.floating().pagePeriod(), 0); // "xfc.dll" is empty: the scan hides the floating window
+    QVERIFY(!app.floating().isVisible());
+}
+
+void AppTest::dayWithoutClasses() {
+    AppHost host;
+    host.storeClasses({classLine(2, "8班", 8, 0, 1)}); // Tuesday only
+    Application& app = host.start(9, 0);
+    MainPanel& panel = app.panel();
+    QCOMPARE(app.state().nextTaskRow, -1);
+    QCOMPARE(panel.headlineLabel->text(), QStringLiteral("今日已无上课班级！"));
+    QCOMPARE(panel.promptLabel->text(), QStringLiteral("下节上课班级：无"));
+    QVERIFY(!panel.promptLabel->isVisible());
+    QVERIFY(!panel.countdownLabel->isVisible());
+    QVERIFY(!panel.skipLabel->isVisible());
+    QCOMPARE(app.tray().toolTip(), QStringLiteral(">Tidelark3.1105<\n下节上课班级：无"));
+    QVERIFY(app.tray().balloons().isEmpty());
+    QVERIFY(!app.floating().isVisible());
+    QCOMPARE(panel.trayFloatingAction->text(), QStringLiteral("显示悬浮窗"));
+    QCOMPARE(panel.counterLabel->text(), QStringLiteral("已上0节课，今日还有0节课"));
+    // No class to come: the panel stays up after its first activation.
+    QTest::qWait(50);
+    QVERIFY(panel.isVisible());
+    QCOMPARE(panel.trayPanelAction->text(), QStringLiteral("隐藏主窗口"));
+}
+
+void AppTest::timedOutToastComesBackUntilClicked() {
+    AppHost host;
+    host.storeClasses({classLine(1, "16班", 10, 0, 1)});
+    Application& app = host.start(9, 0);
+    // 9:55 nobody clicks: the toast times out, is shown again at the end of the same scan,
+    // times out again and stays pending.
+    host.clock.setTime(9, 55);
+    app.scan().onTimerTick();
+    QVERIFY(app.state().toastRepeatPending);
+    // The next scan shows it again; this time the teacher clicks it and the repeats stop.
+    host.clock.setTime(9, 56);
+    clickNextToast();
+    app.scan().onTimerTick();
+    QVERIFY(!app.state().toastRepeatPending);
+    host.clock.setTime(9, 57);
+    app.scan().onTimerTick();
+    QVERIFY(!app.state().toastRepeatPending);
+}
+
+void AppTest::startMinuteRingsOnceWhateverRunsTheScan() {
+    AppHost host;
+    host.storeClasses({classLine(1, "16班", 10, 0, 1)});
+    Application& app = host.start(9, 59);
+    app.panel().ringPathEdit->setText(QStringLiteral("/ring.mp3"));
+    host.clock.setTime(10, 0);
+    clickNextToast();
+    app.scan().run();
+    QCOMPARE(host.ring->played.size(), 1);
+    QCOMPARE(app.state().tasksPassedToday, 1);
+    // Another scan in the same minute (the timer, a closed editor) neither rings nor counts again.
+    app.scan().onTimerTick();
+    app.scan().run();
+    QCOMPARE(host.ring->played.size(), 1);
+    QCOMPARE(app.state().tasksPassedToday, 1);
+}
+
+void AppTest::runAcrossMidnightStartsTheNewDay() {
+    AppHost host;
+    host.storeClasses({classLine(1, "周一班", 8, 0, 1), classLine(2, "周二班", 8, 0, 1)});
+    Application& app = host.start(23, 50);
+    QCOMPARE(app.state().todayWeekday, 1);
+    QCOMPARE(app.state().nextTaskRow, -1);
+    host.clock.setDate(2026, 12, 15, 2);
+    host.clock.setTime(7, 0);
+    app.scan().onTimerTick();
+    QCOMPARE(app.state().todayWeekday, 2);
+    QCOMPARE(app.state().nextTaskRow, 1);
+    QCOMPARE(app.panel().promptLabel->text(), QStringLiteral("下节上课班级：周二班   上课时间：8时0分"));
+    QCOMPARE(app.panel().greetingLabel->text(), QStringLiteral("早上好！，今天是12月15日 星期2"));
+}
+
+void AppTest::trayClickAndMenusToggleThePanel() {
+    AppHost host;
+    Application& app = host.start(9, 0);
+    MainPanel& panel = app.panel();
+    QTest::qWait(20);
+    QVERIFY(panel.isVisible());
+    emit app.tray().clicked();
+    QVERIFY(!panel.isVisible());
+    QCOMPARE(panel.trayPanelAction->text(), QStringLiteral("显示主窗口"));
+    QCOMPARE(app.floating().panelAction->text(), QStringLiteral("显示主窗口"));
+    emit app.tray().clicked();
+    QVERIFY(panel.isVisible());
+    QCOMPARE(panel.trayPanelAction->text(), QStringLiteral("隐藏主窗口"));
+
+    panel.trayPanelAction->trigger();
+    QVERIFY(!panel.isVisible());
+    panel.trayPanelAction->trigger();
+    QVERIFY(panel.isVisible());
+
+    panel.hideWindowAction->trigger();
+    QVERIFY(!panel.isVisible());
+    QCOMPARE(panel.trayPanelAction->text(), QStringLiteral("显示主窗口"));
+
+    // The tray's floating-window item shows it with its 5 s pages; the next scan hides it
+    // again since "xfc.dll" is empty.
+    panel.trayFloatingAction->trigger();
+    QVERIFY(app.floating().isVisible());
+    QCOMPARE(app.floating().pagePeriod(), 5000);
+    QCOMPARE(panel.trayFloatingAction->text(), QStringLiteral("隐藏悬浮窗"));
+    app.scan().run();
+    QVERIFY(!app.floating().isVisible());
+
+    panel.endAction->trigger();
+    panel.trayExitAction->trigger();
+    QCOMPARE(host.endRequests, 2);
+}
+
+void AppTest::alwaysOnTopIsStoredInRecordOne() {
+    AppHost host;
+    Application& app = host.start(9, 0);
+    QVERIFY(app.panel().alwaysOnTopAction->isChecked());
+    app.scan().run(); // leaves the table at record 15
+    app.panel().alwaysOnTopAction->trigger();
+    QVERIFY(!app.panel().alwaysOnTopAction->isChecked());
+    QVERIFY(!app.panel().isAlwaysOnTop());
+    app.table().goToRecord(1);
+    QCOMPARE(app.table().readNumber(gbk("总在最前")), 1);
+    app.panel().alwaysOnTopAction->trigger();
+    app.table().goToRecord(1);
+    QCOMPARE(app.table().readNumber(gbk("总在最前")), 2);
+}
+
+void AppTest::alwaysOnTopFromTheTable_data() {
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<bool>("onTop");
+    QTest::newRow("never written") << -1 << true;
+    QTest::newRow("1: not on top") << 1 << false;
+    QTest::newRow("2: on top") << 2 << true;
+    QTest::newRow("0: on top") << 0 << true;
+}
+
+void AppTest::alwaysOnTopFromTheTable() {
+    QFETCH(int, stored);
+    QFETCH(bool, onTop);
+    AppHost host;
+    if (stored >= 0) {
+        ScheduleDatabase table;
+        table.open(host.dir / "Tidelark.edb");
+        table.goToRecord(1);
+        table.writeNumber(ScheduleDatabase::kOnTopField, stored);
+    }
+    // No class today: the scan leaves the on-top state as start-up set it.
+    Application& app = host.start(9, 0);
+    QCOMPARE(app.panel().alwaysOnTopAction->isChecked(), onTop);
+    QCOMPARE(app.panel().isAlwaysOnTop(), onTop);
+}
+
+void AppTest::closeButtonFollowsTheSetting_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("written");
+    QTest::addColumn<bool>("hidden");
+    QTest::addColumn<int>("ends");
+    QTest::newRow("missing: ends") << QString() << false << true << 1;
+    QTest::newRow("1: hides") << QStringLiteral("1") << true << true << 0;
+    QTest::newRow("2: ends") << QStringLiteral("2") << true << true << 1;
+    QTest::newRow("3: nothing") << QStringLiteral("3") << true << false << 0;
+}
+
+void AppTest::closeButtonFollowsTheSetting() {
+    QFETCH(QString, stored);
+    QFETCH(bool, written);
+    QFETCH(bool, hidden);
+    QFETCH(int, ends);
+    AppHost host;
+    Application& app = host.start(9, 0);
+    if (written) {
+        app.settings().writeSettingText(SettingsStore::kCloseBehaviourFile, stored.toStdString());
+    }
+    QTest::qWait(20);
+    QVERIFY(app.panel().isVisible());
+    QTest::mouseClick(app.panel().closeButton, Qt::LeftButton);
+    QCOMPARE(!app.panel().isVisible(), hidden);
+    QCOMPARE(host.endRequests, ends);
+}
+
+void AppTest::closeRequestOnlyHides() {
+    AppHost host;
+    Application& app = host.start(9, 0);
+    QTest::qWait(20);
+    QVERIFY(!app.panel().close());
+    QVERIFY(!app.panel().isVisible());
+    QCOMPARE(app.panel().trayPanelAction->text(), QStringLiteral("显示主窗口"));
+    QCOMPARE(host.endRequests, 0);
+}
+
+void AppTest::secondCopyIsRefused() {
+    AppHost first;
+    first.start(9, 0);
+    QVERIFY(first.app);
+
+    Dialogs dialogs;
+    dialogs.setUnattended(true);
+    AppEnvironment env;
+    env.dataDirectory = first.dir.path();
+    env.lockFile = first.dir / "lock";
+    env.clock = &first.clock;
+    env.dialogs = &dialogs;
+    env.ring = std::make_unique<RecordingRing>();
+    env.runTimers = false;
+    Application second(std::move(env));
+    QVERIFY(!second.start());
+    QCOMPARE(dialogs.asked().size(), 1);
+    QCOMPARE(dialogs.asked().first().text, QStringLiteral("该程序已经在运行"));
+    QVERIFY(first.app->panel().isVisible());
+}
+
+void AppTest::unreadableTableIsKeptAndReported() {
+    AppHost host;
+    const std::string foreign = "this is not a schedule table, but the teacher's file\n";
+    {
+        std::ofstream out(host.dir / "Tidelark.edb", std::ios::binary);
+        out << foreign;
+    }
+    Application& app = host.start(9, 0);
+    const auto kept = app.keptUnreadableTable();
+    QVERIFY(!kept.empty());
+    QCOMPARE(fileBytes(kept), foreign);
+    QCOMPARE(host.dialogs.asked().size(), 1);
+    QVERIFY(host.dialogs.asked().first().text.contains(QString::fromStdString(kept.string())));
+    // The program goes on with a new, empty table that works.
+    app.table().goToRecord(3);
+    QVERIFY(app.table().writeText(1, gbk("测试")));
+    QCOMPARE(app.table().readText(gbk("星期1")), gbk("测试"));
+}
+
+void AppTest::skinFromTheTable() {
+    AppHost host;
+    {
+        ScheduleDatabase table;
+        table.open(host.dir / "Tidelark.edb");
+        table.goToRecord(1);
+        table.writeText(ScheduleDatabase::kSkinField, gbk("绿白青"));
+    }
+    Application& app = host.start(9, 0);
+    QCOMPARE(app.panel().backgroundSkin(), QStringLiteral("绿白青"));
+    QCOMPARE(app.panel().skinEdit->text(), QStringLiteral("绿白青"));
+    QCOMPARE(app.state().skinTextColour, gbk("黑色"));
+    // Day over with a black-text skin: the headline turns black.
+    QCOMPARE(textColour(app.panel().headlineLabel), QColor(0, 0, 0));
+}
+
+QTEST_MAIN(AppTest)
+#include "app_test.moc"

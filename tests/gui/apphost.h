@@ -1,0 +1,111 @@
+#pragma once
+
+// Builds the whole program offscreen for a test: a fake clock, a temporary data
+// directory, pre-answered dialogs, a ring that only records, short toasts and
+// no running timers (the test drives the scan).
+
+#include "app/application.h"
+#include "app/dialogs.h"
+#include "platform/ringplayer.h"
+#include "reminder/notificationtoast.h"
+#include "schedule/entryline.h"
+#include "schedule/scheduledatabase.h"
+#include "support/fakeclock.h"
+#include "support/tempdir.h"
+#include "text/gbk.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QStringList>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+#include <string>
+
+namespace tidelark::testing {
+
+class RecordingRing final : public RingPlayer {
+public:
+    void play(const QString& path) override { played.append(path); }
+    void stop() override { ++stops; }
+    QStringList played;
+    int stops = 0;
+};
+
+// One class line as the editor stores it: weekday 1-7, class name (UTF-8), time, slot.
+inline std::string classLine(int weekday, const char* className, int hour, int minute, int slot) {
+    const char* part = hour <= 12 ? "早上" : hour <= 17 ? "下午" : "晚上";
+    return ScheduleEntryLine::build(weekday, gbk(part), gbk("第1节"), gbk(className), hour, minute, slot);
+}
+
+struct AppHost {
+    TempDir dir;
+    FakeClock clock;
+    Dialogs dialogs;
+    RecordingRing* ring = nullptr;
+    int endRequests = 0;
+    std::unique_ptr<Application> app;
+
+    AppHost() {
+        dialogs.setUnattended(true);
+        clock.setDate(2026, 12, 14, 1); // a Monday
+    }
+
+    // Stores classes in the table before the program starts, as a previous run would have.
+    void storeClasses(std::initializer_list<std::string> lines) {
+        ScheduleDatabase table;
+        table.open(dir / "Tidelark.edb");
+        int slotOfDay[8] = {};
+        for (const std::string& line : lines) {
+            const int day = ScheduleEntryLine::weekdayDigit(line);
+            table.goToRecord(ScheduleEntryLine::slotNumber(line));
+            table.writeText(day, line);
+            ++slotOfDay[day];
+        }
+    }
+
+    Application& start(int hour, int minute) {
+        clock.setTime(hour, minute);
+        AppEnvironment env;
+        env.dataDirectory = dir.path();
+        env.lockFile = dir / "lock";
+        env.clock = &clock;
+        env.dialogs = &dialogs;
+        auto recording = std::make_unique<RecordingRing>();
+        ring = recording.get();
+        env.ring = std::move(recording);
+        env.toastDisplayMs = 150;
+        env.toastScreen = QSize(1280, 1024);
+        env.openLink = [](const QString&) {};
+        env.endProgram = [this] { ++endRequests; };
+        env.runTimers = false;
+        app = std::make_unique<Application>(std::move(env));
+        if (!app->start()) {
+            app.reset();
+        }
+        return *app;
+    }
+};
+
+// Clicks the message of the next toast that comes up, so it is acknowledged.
+inline void clickNextToast() {
+    auto* poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == QStringLiteral("NotificationToast") && w->isVisible()) {
+                if (auto* message = w->findChild<QLabel*>(QStringLiteral("透明标签1"))) {
+                    QTest::mouseClick(message, Qt::LeftButton);
+                    poll->stop();
+                    poll->deleteLater();
+                    return;
+                }
+            }
+        }
+    });
+    poll->start();
+}
+
+} // namespace tidelark::testing

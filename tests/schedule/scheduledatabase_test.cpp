@@ -1,0 +1,532 @@
+#include "schedule/scheduledatabase.h"
+
+#include "support/tempdir.h"
+#include "tablewriter_lines.h"
+
+#include <gtest/gtest.h>
+#include <sqlcipher/sqlite3.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tidelark::testing {
+namespace {
+
+using Result = ScheduleDatabase::OpenResult;
+
+// Field names as the program passes them: GBK bytes.
+const std::string kWeekday = "\xD0\xC7\xC6\xDA";               // 星期
+const std::string kOnTop = "\xD7\xDC\xD4\xDA\xD7\xEE\xC7\xB0"; // 总在最前
+const std::string kSkin = "\xC6\xA4\xB7\xF4";                  // 皮肤
+const std::string kSkinName = "\xC2\xCC\xB0\xD7\xC7\xE0";      // 绿白青
+
+std::string weekdayField(int day) {
+    return kWeekday + static_cast<char>('0' + day);
+}
+
+std::string readFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const std::filesystem::path& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Every file of a directory with its bytes: shows any write, any new journal.
+std::map<std::string, std::string> snapshot(const std::filesystem::path& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        files[entry.path().filename().string()] = readFile(entry.path());
+    }
+    return files;
+}
+
+// Builds a database straight through SQLite, for files this program did not
+// write; with a key, it is ciphered the way the schedule table is.
+void makeDatabase(const std::filesystem::path& file, const char* key, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.string().c_str(), &db), SQLITE_OK);
+    if (key != nullptr) {
+        ASSERT_EQ(sqlite3_key(db, key, static_cast<int>(std::string_view(key).size())), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "PRAGMA kdf_iter = 4000", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+class ScheduleTableTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::filesystem::path file = dir / "Tidelark.edb";
+    ScheduleDatabase table;
+};
+
+TEST_F(ScheduleTableTest, NewTableHasFifteenEmptyRecordsAndKeepsWritesAcrossReopen) {
+    ASSERT_EQ(table.open(file), Result::Created);
+    EXPECT_TRUE(std::filesystem::exists(file));
+    EXPECT_EQ(table.currentRecord(), 1);
+    for (int record = 1; record <= ScheduleDatabase::kRecordCount; ++record) {
+        table.goToRecord(record);
+        for (int day = 1; day <= 7; ++day) {
+            EXPECT_EQ(table.readText(weekdayField(day)), "") << record << "/" << day;
+        }
+        EXPECT_EQ(table.readText(kSkin), "");
+        EXPECT_EQ(table.readNumber(kOnTop), 0) << "never written reads 0 (always on top)";
+    }
+    table.goToRecord(15);
+    EXPECT_TRUE(table.writeText(7, "last slot"));
+    table.goToRecord(16);
+    EXPECT_FALSE(table.writeText(7, "no such slot"));
+    EXPECT_EQ(table.readText(weekdayField(7)), "");
+
+    table.goToRecord(1);
+    ASSERT_TRUE(table.writeNumber(ScheduleDatabase::kOnTopField, 1));
+    ASSERT_TRUE(table.writeText(ScheduleDatabase::kSkinField, kSkinName));
+    table.goToRecord(9);
+    ASSERT_TRUE(table.writeText(3, writerLine(9)));
+    table.close();
+    EXPECT_FALSE(table.isOpen());
+
+    ASSERT_EQ(table.open(file), Result::Opened);
+    EXPECT_EQ(table.currentRecord(), 1);
+    EXPECT_EQ(table.readNumber(kOnTop), 1);
+    EXPECT_EQ(table.readText(kSkin), kSkinName);
+    EXPECT_EQ(table.readText(weekdayField(3)), "") << "the line went to record 9, not the current one";
+    table.goToRecord(9);
+    EXPECT_EQ(table.readText(weekdayField(3)), writerLine(9));
+    EXPECT_EQ(table.readNumber(kOnTop), 0);
+    table.goToRecord(15);
+    EXPECT_EQ(table.readText(weekdayField(7)), "last slot");
+}
+
+TEST_F(ScheduleTableTest, TextsComeBackByteForByte) {
+    std::string highBytes;
+    for (int b = 0x80; b <= 0xFF; ++b) {
+        highBytes += static_cast<char>(b);
+    }
+    std::string allBytes;
+    for (int b = 0; b <= 0xFF; ++b) {
+        allBytes += static_cast<char>(b);
+    }
+    const std::vector<std::string> texts = {
+        highBytes,
+        allBytes,                                       // an embedded NUL must not cut the text
+        "  " + kWeekday + "1   \xA1\xA1  \xA1\xA1 x  ", // ASCII and full-width spaces inside and at both ends
+        writerLine(12) + "  ppt\xD2\xB3\xCA\xFD\xA3\xBA"
+                         "12",
+        "\xD0", // a lone lead byte
+        std::string(300, '\xA1'),
+    };
+    ASSERT_EQ(table.open(file), Result::Created);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        table.goToRecord(static_cast<int>(i) + 1);
+        ASSERT_TRUE(table.writeText(static_cast<int>(i % 7) + 1, texts[i]));
+    }
+    table.goToRecord(15);
+    ASSERT_TRUE(table.writeText(ScheduleDatabase::kSkinField, highBytes));
+
+    for (const bool reopen : {false, true}) {
+        if (reopen) {
+            table.close();
+            ASSERT_EQ(table.open(file), Result::Opened);
+        }
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            table.goToRecord(static_cast<int>(i) + 1);
+            EXPECT_EQ(table.readText(weekdayField(static_cast<int>(i % 7) + 1)), texts[i])
+                << "text " << i << (reopen ? " after reopening" : "");
+        }
+        table.goToRecord(15);
+        EXPECT_EQ(table.readText(kSkin), highBytes);
+    }
+
+    // A shorter text, then the empty text, replace the old one whole.
+    table.goToRecord(1);
+    ASSERT_TRUE(table.writeText(1, "ab"));
+    EXPECT_EQ(table.readText(weekdayField(1)), "ab");
+    ASSERT_TRUE(table.writeText(1, ""));
+    EXPECT_EQ(table.readText(weekdayField(1)), "");
+}
+
+TEST_F(ScheduleTableTest, FieldsAreFoundOnlyByTheirExactGbkNames) {
+    ASSERT_EQ(table.open(file), Result::Created);
+    for (int field = 1; field <= 9; ++field) {
+        ASSERT_TRUE(field == ScheduleDatabase::kOnTopField ? table.writeNumber(field, 2)
+                                                           : table.writeText(field, std::to_string(field * 11)));
+    }
+    for (int day = 1; day <= 7; ++day) {
+        EXPECT_EQ(table.readText(weekdayField(day)), std::to_string(day * 11));
+    }
+    EXPECT_EQ(table.readText(kSkin), "99");
+    EXPECT_EQ(table.readNumber(kOnTop), 2);
+
+    const std::vector<std::string> strangers = {
+        weekdayField(0),
+        weekdayField(8),
+        kWeekday,
+        weekdayField(1) + " ",
+        " " + kSkin,
+        "",
+        "\xE6\x98\x9F\xE6\x9C\x9F"
+        "1",                        // UTF-8 星期1: not the table's name
+        "\xE7\x9A\xAE\xE8\x82\xA4", // UTF-8 皮肤
+    };
+    for (const auto& name : strangers) {
+        EXPECT_EQ(table.readText(name), "") << name;
+        EXPECT_EQ(table.readNumber(name), 0) << name;
+    }
+    EXPECT_FALSE(table.writeText(0, "x"));
+    EXPECT_FALSE(table.writeText(10, "x"));
+    EXPECT_FALSE(table.writeNumber(-1, 1));
+}
+
+// The schedule editor's clear-all: remove all, append 15, go to record 1, write the skin back.
+TEST_F(ScheduleTableTest, ClearAllLeavesFifteenEmptyRecordsWithTheSkin) {
+    ASSERT_EQ(table.open(file), Result::Created);
+    ASSERT_TRUE(table.writeNumber(ScheduleDatabase::kOnTopField, 1));
+    for (int record = 1; record <= 15; ++record) {
+        table.goToRecord(record);
+        ASSERT_TRUE(table.writeText(record % 7 + 1, writerLine(record)));
+    }
+
+    ASSERT_TRUE(table.removeAllRecords());
+    table.goToRecord(1);
+    EXPECT_EQ(table.readText(weekdayField(2)), "");
+    EXPECT_FALSE(table.writeText(1, "x")) << "no record is left to write to";
+    for (int i = 0; i < ScheduleDatabase::kRecordCount; ++i) {
+        ASSERT_TRUE(table.appendEmptyRecord());
+    }
+    table.goToRecord(1);
+    ASSERT_TRUE(table.writeText(ScheduleDatabase::kSkinField, kSkinName));
+
+    for (const bool reopen : {false, true}) {
+        if (reopen) {
+            table.close();
+            ASSERT_EQ(table.open(file), Result::Opened);
+        }
+        for (int record = 1; record <= 15; ++record) {
+            table.goToRecord(record);
+            for (int day = 1; day <= 7; ++day) {
+                EXPECT_EQ(table.readText(weekdayField(day)), "") << record << "/" << day;
+            }
+            EXPECT_EQ(table.readNumber(kOnTop), 0) << "the on-top setting is cleared too";
+            EXPECT_EQ(table.readText(kSkin), record == 1 ? kSkinName : "");
+        }
+    }
+    table.goToRecord(15);
+    EXPECT_TRUE(table.writeText(1, "x"));
+    table.goToRecord(16);
+    EXPECT_FALSE(table.writeText(1, "x")) << "exactly 15 records";
+}
+
+TEST_F(ScheduleTableTest, ClearAllCutOffHalfWayIsToppedUpOnTheNextStart) {
+    ASSERT_EQ(table.open(file), Result::Created);
+    ASSERT_TRUE(table.removeAllRecords());
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(table.appendEmptyRecord());
+    }
+    ASSERT_TRUE(table.writeText(1, "kept"));
+    table.goToRecord(10);
+    EXPECT_EQ(table.readText(weekdayField(1)), "") << "a missing record reads empty";
+    EXPECT_FALSE(table.writeText(1, "x"));
+    table.close();
+
+    ASSERT_EQ(table.open(file), Result::Opened);
+    EXPECT_EQ(table.readText(weekdayField(1)), "kept");
+    table.goToRecord(15);
+    EXPECT_TRUE(table.writeText(1, "x"));
+    table.goToRecord(16);
+    EXPECT_FALSE(table.writeText(1, "x"));
+}
+
+// The control for the foreign databases below: the same cipher settings with
+// the schedule's columns (and one more) are read as the schedule.
+TEST_F(ScheduleTableTest, OpensATableItDidNotWriteWhenTheShapeIsRight) {
+    makeDatabase(file, "tarp4183",
+                 "CREATE TABLE schedule(record INTEGER PRIMARY KEY, day1 BLOB, day2 BLOB, day3 BLOB, day4 BLOB, "
+                 "day5 BLOB, day6 BLOB, day7 BLOB, on_top INTEGER, skin BLOB, note TEXT); "
+                 "INSERT INTO schedule(skin) VALUES (x'C2CCB0D7C7E0');");
+    ASSERT_EQ(table.open(file), Result::Opened);
+    EXPECT_EQ(table.readText(kSkin), kSkinName);
+    table.goToRecord(15);
+    EXPECT_TRUE(table.writeText(1, "x")) << "topped up to 15 records";
+}
+
+TEST_F(ScheduleTableTest, ZeroLengthFileHoldsNothingAndBecomesANewTable) {
+    writeFile(file, "");
+    ASSERT_EQ(table.open(file), Result::Created);
+    table.goToRecord(15);
+    EXPECT_TRUE(table.writeText(1, "x"));
+}
+
+TEST_F(ScheduleTableTest, MissingDirectoryFailsWithoutLeavingAFile) {
+    EXPECT_EQ(table.open(dir / "no such dir" / "Tidelark.edb"), Result::Failed);
+    EXPECT_FALSE(table.isOpen());
+    EXPECT_TRUE(snapshot(dir.path()).empty());
+}
+
+TEST_F(ScheduleTableTest, WrongPasswordLeavesTheTeachersTableIntact) {
+    ASSERT_EQ(table.open(file), Result::Created);
+    table.goToRecord(4);
+    ASSERT_TRUE(table.writeText(2, writerLine(4)));
+    table.close();
+
+    ASSERT_EQ(table.open(file, "tarp4184"), Result::Unreadable);
+    EXPECT_FALSE(table.isOpen());
+    table.close();
+
+    ASSERT_EQ(table.open(file), Result::Opened);
+    table.goToRecord(4);
+    EXPECT_EQ(table.readText(weekdayField(2)), writerLine(4));
+}
+
+// A file that cannot be read is reported and left exactly as it was: it may be
+// the teacher's schedule under another password, or somebody else's file.
+struct UnreadableCase {
+    const char* name;
+    void (*make)(const std::filesystem::path& file);
+};
+
+void PrintTo(const UnreadableCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+void makeOurTable(const std::filesystem::path& file) {
+    ScheduleDatabase table;
+    ASSERT_EQ(table.open(file), Result::Created);
+    for (const int record : {1, 15}) {
+        table.goToRecord(record);
+        ASSERT_TRUE(table.writeText(1, writerLine(record)));
+    }
+}
+
+const UnreadableCase kUnreadable[] = {
+    {"OtherPassword",
+     [](const std::filesystem::path& file) {
+         ScheduleDatabase table;
+         ASSERT_EQ(table.open(file, "another one"), Result::Created);
+         ASSERT_TRUE(table.writeText(1, "x"));
+     }},
+    {"TextFile",
+     [](const std::filesystem::path& file) {
+         writeFile(file, "Monday: 16 at 8:05\nTuesday: none\n");
+     }},
+    {"PlainSqliteWithOurTable",
+     [](const std::filesystem::path& file) {
+         makeDatabase(file, nullptr,
+                      "CREATE TABLE schedule(record INTEGER PRIMARY KEY, day1 BLOB, day2 BLOB, day3 BLOB, day4 BLOB, "
+                      "day5 BLOB, day6 BLOB, day7 BLOB, on_top INTEGER, skin BLOB); "
+                      "INSERT INTO schedule DEFAULT VALUES;");
+     }},
+    {"OurPasswordOtherTable",
+     [](const std::filesystem::path& file) {
+         makeDatabase(file, "tarp4183", "CREATE TABLE notes(text BLOB); INSERT INTO notes VALUES ('hello');");
+     }},
+    {"OurPasswordTableMissingColumns",
+     [](const std::filesystem::path& file) {
+         makeDatabase(file, "tarp4183", "CREATE TABLE schedule(record INTEGER PRIMARY KEY, day1 BLOB);");
+     }},
+    {"TruncatedAtPage",
+     [](const std::filesystem::path& file) {
+         makeOurTable(file);
+         std::filesystem::resize_file(file, 1024);
+     }},
+    {"TruncatedMidPage",
+     [](const std::filesystem::path& file) {
+         makeOurTable(file);
+         std::filesystem::resize_file(file, std::filesystem::file_size(file) - 300);
+     }},
+    {"DamagedSecondPage",
+     [](const std::filesystem::path& file) {
+         makeOurTable(file);
+         std::string bytes = readFile(file);
+         ASSERT_GT(bytes.size(), 1500u);
+         bytes[1500] = static_cast<char>(bytes[1500] ^ 0x40);
+         writeFile(file, bytes);
+     }},
+};
+
+class UnreadableFileTest : public ::testing::TestWithParam<UnreadableCase> {};
+
+TEST_P(UnreadableFileTest, IsReportedAndNeverWritten) {
+    TempDir dir;
+    const auto file = dir / "Tidelark.edb";
+    GetParam().make(file);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    const auto before = snapshot(dir.path());
+    ASSERT_FALSE(before.at("Tidelark.edb").empty());
+
+    ScheduleDatabase table;
+    EXPECT_EQ(table.open(file), Result::Unreadable);
+    EXPECT_FALSE(table.isOpen());
+    EXPECT_EQ(table.readText(weekdayField(1)), "");
+    EXPECT_FALSE(table.writeText(1, "x"));
+    EXPECT_FALSE(table.removeAllRecords());
+    EXPECT_FALSE(table.appendEmptyRecord());
+    table.close();
+
+    EXPECT_TRUE(snapshot(dir.path()) == before) << "the file or its directory changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, UnreadableFileTest, ::testing::ValuesIn(kUnreadable),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// A writer child is killed with SIGKILL at random moments; every write it had
+// reported as done must be in the table afterwards, and the table must open.
+class WriterChild {
+public:
+    WriterChild(const std::filesystem::path& file, long long first) {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) {
+            return;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        std::string program = TABLE_WRITER_CHILD;
+        std::string path = file.string();
+        std::string start = std::to_string(first);
+        char* argv[] = {program.data(), path.data(), start.data(), nullptr};
+        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ) != 0) {
+            pid_ = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        out_ = fds[0];
+    }
+    ~WriterChild() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (out_ >= 0) {
+            ::close(out_);
+        }
+    }
+    WriterChild(const WriterChild&) = delete;
+    WriterChild& operator=(const WriterChild&) = delete;
+
+    bool started() const { return pid_ > 0; }
+
+    // Waits until the child has reported its first write.
+    bool waitForFirstReport() {
+        while (reported_.find('\n') == std::string::npos) {
+            pollfd p{out_, POLLIN, 0};
+            if (::poll(&p, 1, 20000) <= 0 || !readSome()) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Kills the child; the wait status and every number it reported.
+    int kill(std::vector<long long>& numbers) {
+        ::kill(pid_, SIGKILL);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+        while (readSome()) {
+        }
+        std::istringstream lines(reported_);
+        for (long long n = 0; lines >> n;) {
+            numbers.push_back(n);
+        }
+        return status;
+    }
+
+private:
+    bool readSome() {
+        char buffer[4096];
+        const ssize_t got = ::read(out_, buffer, sizeof buffer);
+        if (got <= 0) {
+            return false;
+        }
+        reported_.append(buffer, static_cast<std::size_t>(got));
+        return true;
+    }
+
+    pid_t pid_ = -1;
+    int out_ = -1;
+    std::string reported_;
+};
+
+TEST(ScheduleTableCrashTest, EveryReportedWriteSurvivesSigkill) {
+    TempDir dir;
+    const auto file = dir / "Tidelark.edb";
+    {
+        ScheduleDatabase table;
+        ASSERT_EQ(table.open(file), Result::Created);
+    }
+    // What each cell must hold: the number of the last write to it, 0 = never written.
+    std::map<std::pair<int, int>, long long> model;
+    for (long long k = 0; k < kWriterCellCount; ++k) {
+        model[{writerCellOf(k).record, writerCellOf(k).field}] = 0;
+    }
+    const auto seed = std::random_device{}();
+    std::mt19937 rng(seed);
+    SCOPED_TRACE("seed " + std::to_string(seed));
+
+    long long next = 1;
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::vector<long long> numbers;
+        int status = 0;
+        {
+            WriterChild child(file, next);
+            ASSERT_TRUE(child.started());
+            ASSERT_TRUE(child.waitForFirstReport()) << "the writer reported nothing";
+            std::this_thread::sleep_for(std::chrono::microseconds(rng() % 50000));
+            status = child.kill(numbers);
+        }
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+            << "the writer stopped by itself, status " << status;
+        ASSERT_FALSE(numbers.empty());
+        for (std::size_t i = 0; i < numbers.size(); ++i) {
+            ASSERT_EQ(numbers[i], next + static_cast<long long>(i));
+            model[{writerCellOf(numbers[i]).record, writerCellOf(numbers[i]).field}] = numbers[i];
+        }
+        // The write after the last report may or may not have been committed.
+        const long long maybe = numbers.back() + 1;
+        const WriterCell maybeCell = writerCellOf(maybe);
+
+        ScheduleDatabase table;
+        ASSERT_EQ(table.open(file), Result::Opened);
+        for (auto& [cell, expected] : model) {
+            table.goToRecord(cell.first);
+            const bool committedMaybe = cell.first == maybeCell.record && cell.second == maybeCell.field;
+            if (cell.second == ScheduleDatabase::kOnTopField) {
+                const long long actual = table.readNumber(kOnTop);
+                ASSERT_TRUE(actual == expected || (committedMaybe && actual == maybe))
+                    << "on-top number " << actual << ", expected " << expected;
+                expected = actual;
+            } else {
+                const std::string actual = table.readText(weekdayField(cell.second));
+                const auto text = [](long long k) {
+                    return k == 0 ? std::string() : writerLine(k);
+                };
+                ASSERT_TRUE(actual == text(expected) || (committedMaybe && actual == text(maybe)))
+                    << "record " << cell.first << " field " << cell.second << " holds \"" << actual
+                    << "\", expected write " << expected;
+                expected = actual == text(maybe) ? maybe : expected;
+            }
+        }
+        next = maybe + 1;
+    }
+}
+
+} // namespace
+} // namespace tidelark::testing
