@@ -5,10 +5,12 @@
 #include "app/qtext.h"
 #include "app/trayicon.h"
 #include "lesson/floatingstatuswindow.h"
+#include "lesson/lessoncontroller.h"
 #include "platform/clock.h"
 #include "platform/programdir.h"
 #include "platform/ringplayer.h"
 #include "platform/singleinstance.h"
+#include "reminder/daylists.h"
 #include "reminder/schedulescan.h"
 #include "schedule/scheduledatabase.h"
 #include "schedule/scheduleeditor.h"
@@ -20,18 +22,16 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDesktopServices>
+#include <QFont>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
 #include <QTranslator>
-#include <QUrl>
 
-#include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <system_error>
 
 namespace tidelark {
@@ -74,7 +74,10 @@ Application::Application(AppEnvironment environment) : env_(std::move(environmen
 }
 
 Application::~Application() {
+    // The lesson dialog works on every window below: it goes first.
+    lesson_.reset();
     // The scan and the windows refer to each other's parts: take the scan down first.
+    dayLists_.reset();
     scan_.reset();
     floating_.reset();
     editor_.reset();
@@ -83,6 +86,11 @@ Application::~Application() {
 }
 
 bool Application::start() {
+    // One interface font, so every machine shows the panel alike.
+    QFont font(QStringLiteral("Noto Sans CJK SC"));
+    font.setPixelSize(13);
+    QApplication::setFont(font);
+
     // Standard buttons (确定, 取消, 是, 否) in Chinese.
     translator_ = std::make_unique<QTranslator>();
     if (translator_->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
@@ -118,6 +126,7 @@ bool Application::start() {
     // 11-13. The windows that live for the whole run.
     createWindows();
     connectCommands();
+    connectScheduleCommands();
 
     // 14. The first scan, then the panel and the scan timer.
     scan_->run();
@@ -192,11 +201,20 @@ void Application::createWindows() {
 
     ToastOptions toast;
     toast.displayMs = env_.toastDisplayMs;
-    toast.screenSize = env_.toastScreen;
+    toast.screen = env_.toastScreen;
     toast.openLink = env_.openLink;
     scan_ = std::make_unique<ScheduleScan>(ScanContext{state_, *panel_, *editor_, *floating_, *tray_, *table_,
                                                        *settings_, *clock_, *ring_, toast, {}});
     scan_->writeGreeting();
+
+    lesson_ = std::make_unique<LessonController>(LessonContext{state_, *panel_, *editor_, *floating_, *scan_, *table_,
+                                                               *settings_, *clock_, *dialogs_,
+                                                               std::bind_front(&Application::setPanelCaptions, this)});
+    LessonController* lesson = lesson_.get();
+    connect(panel_->startLessonButton, &QAbstractButton::clicked, lesson, &LessonController::startFromPanel);
+    connect(floating_->startLessonAction, &QAction::triggered, lesson, &LessonController::startFromFloating);
+    connect(floating_->dialogAction, &QAction::triggered, lesson, &LessonController::toggleDialogFromFloating);
+    connect(floating_->endLessonAction, &QAction::triggered, lesson, &LessonController::endLesson);
 }
 
 void Application::connectCommands() {
@@ -217,7 +235,46 @@ void Application::connectCommands() {
     });
     connect(p.endAction, &QAction::triggered, this, &Application::endProgram);
     connect(p.minimiseButton, &QAbstractButton::clicked, this, &Application::hidePanel);
+
+    FloatingStatusWindow& f = *floating_;
+    connect(&f, &FloatingStatusWindow::pictureClicked, this, [this] {
+        // A click on the floating window shows or hides the panel at once, without effect.
+        panel_->setVisible(!panel_->isVisible());
+        setPanelCaptions(panel_->isVisible());
+    });
+    connect(f.panelAction, &QAction::triggered, this, [this] {
+        const auto captions = [this](bool shown) { setPanelCaptions(shown); };
+        if (floating_->panelAction->text() == QStringLiteral("隐藏主窗口")) {
+            hideMainPanelAnimated(panel_.get(), *settings_, *clock_, captions);
+        } else {
+            showMainPanelAnimated(panel_.get(), *settings_, *clock_, captions);
+        }
+    });
+    connect(&f, &FloatingStatusWindow::hiddenFromMenu, this,
+            [this] { panel_->trayFloatingAction->setText(QStringLiteral("显示悬浮窗")); });
+    connect(f.exitAction, &QAction::triggered, this, &Application::endProgramAtOnce);
+    connect(f.endAction, &QAction::triggered, this, &Application::endProgramAtOnce);
     connect(p.closeButton, &QAbstractButton::clicked, this, &Application::closeButtonPressed);
+}
+
+void Application::connectScheduleCommands() {
+    dayLists_ = std::make_unique<DayLists>(*panel_, *table_, *editor_, *scan_, state_);
+    MainPanel& p = *panel_;
+    connect(p.todayListButton, &QAbstractButton::clicked, dayLists_.get(), &DayLists::toggleTodayList);
+    connect(p.weekListButton, &QAbstractButton::clicked, dayLists_.get(), &DayLists::toggleWeekList);
+    connect(&p, &MainPanel::skipPressed, dayLists_.get(), &DayLists::skipNextClass);
+    connect(&p, &MainPanel::restorePressed, dayLists_.get(), &DayLists::restoreSkippedClasses);
+    connect(p.editScheduleButton, &QAbstractButton::clicked, this, &Application::openScheduleEditor);
+    connect(editor_.get(), &ScheduleEditor::closed, this, [this] {
+        // Whatever changed in the editor is announced at once.
+        scan_->run();
+        showMainPanelAnimated(panel_.get(), *settings_, *clock_, [this](bool shown) { setPanelCaptions(shown); });
+    });
+}
+
+void Application::openScheduleEditor() {
+    hideMainPanelAnimated(panel_.get(), *settings_, *clock_, [this](bool shown) { setPanelCaptions(shown); });
+    editor_->openScheduleEditor();
 }
 
 void Application::onFirstActivation() {
@@ -294,6 +351,10 @@ void Application::closeButtonPressed() {
 
 void Application::endProgram() {
     hidePanel();
+    endProgramAtOnce();
+}
+
+void Application::endProgramAtOnce() {
     if (env_.endProgram) {
         env_.endProgram();
     } else {

@@ -4,7 +4,7 @@
 #include "platform/ringplayer.h"
 
 #include <QObject>
-#include <QSize>
+#include <QRect>
 #include <QString>
 
 #include <filesystem>
@@ -16,8 +16,10 @@ class QTranslator;
 namespace tidelark {
 
 class Clock;
+class DayLists;
 class Dialogs;
 class FloatingStatusWindow;
+class LessonController;
 class MainPanel;
 class ScheduleDatabase;
 class ScheduleEditor;
@@ -35,7 +37,7 @@ struct AppEnvironment {
     Dialogs* dialogs = nullptr;                   // null: real message boxes
     std::unique_ptr<RingPlayer> ring;             // null: Qt Multimedia, made at the first ring
     int toastDisplayMs = 20000;                   // how long a toast stays
-    QSize toastScreen;                            // empty: the primary screen
+    QRect toastScreen;                            // empty: the primary screen
     std::function<void(const QString&)> openLink; // empty: the default browser
     std::function<void()> endProgram;             // empty: leave the event loop with code 0
     bool runTimers = true;                        // false: a test drives the scan by hand
@@ -59,11 +61,13 @@ public:
     FloatingStatusWindow& floating() { return *floating_; }
     TrayIcon& tray() { return *tray_; }
     ScheduleScan& scan() { return *scan_; }
+    DayLists& dayLists() { return *dayLists_; }
     ScheduleDatabase& table() { return *table_; }
     SettingsStore& settings() { return *settings_; }
     Dialogs& dialogs() { return *dialogs_; }
     const Clock& clock() const { return *clock_; }
     RingPlayer& ring() { return *ring_; }
+    LessonController& lesson() { return *lesson_; }
 
     // Where the unreadable schedule file was kept, when start-up found one.
     const std::filesystem::path& keptUnreadableTable() const { return keptUnreadable_; }
@@ -76,12 +80,17 @@ public:
     void toggleFloatingWindow();
     void closeButtonPressed();
     void endProgram();
+    // The floating window's "退出" and "结束": no closing effect.
+    void endProgramAtOnce();
+    // 图片框1: the editor comes up in place of the panel; closing it brings the panel back.
+    void openScheduleEditor();
 
 private:
     void openTable();
     void applyStoredSettings();
     void createWindows();
     void connectCommands();
+    void connectScheduleCommands();
     void onFirstActivation();
     void setPanelCaptions(bool panelShown);
 
@@ -102,6 +111,8 @@ private:
     std::unique_ptr<FloatingStatusWindow> floating_;
     std::unique_ptr<TrayIcon> tray_;
     std::unique_ptr<ScheduleScan> scan_;
+    std::unique_ptr<LessonController> lesson_;
+    std::unique_ptr<DayLists> dayLists_;
     std::filesystem::path keptUnreadable_;
 };
 

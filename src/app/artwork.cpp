@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -50,9 +51,12 @@ void drawWaves(QPainter& p, int width, int height, const QColor& colour) {
         QPainterPath wave;
         wave.moveTo(0, base);
         const double amp = 10.0 + 4.0 * i;
-        for (int x = 0; x <= width; x += 8) {
+        for (int x = 0;; x = std::min(x + 8, width)) {
             const double phase = (x / static_cast<double>(width)) * 6.2832 * (1.2 + 0.3 * i) + i;
             wave.lineTo(x, base + amp * std::sin(phase));
+            if (x == width) {
+                break;
+            }
         }
         wave.lineTo(width, height);
         wave.lineTo(0, height);
@@ -120,6 +124,10 @@ QPixmap panelBackground(const QString& skinName, int width, int height) {
     p.fillRect(pm.rect(), glow);
     drawWaves(p, width, height, pal.wave);
     return pm;
+}
+
+bool isLightBackground(const QString& skinName) {
+    return skinName == QStringLiteral("绿白青");
 }
 
 QPixmap titleStrip(int width, int height) {

@@ -12,6 +12,8 @@ namespace tidelark::artwork {
 // The background for a skin name ("白黑", "白绿", "橙黄", "白蓝", "白紫", "绿白青");
 // any other name gives the built-in background.
 QPixmap panelBackground(const QString& skinName, int width, int height);
+// Whether text on that background should be dark.
+bool isLightBackground(const QString& skinName);
 QPixmap titleStrip(int width, int height);
 
 enum class TitleButton { Settings, Minimise, Close };

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -99,10 +101,6 @@ MainPanel::MainPanel(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Framele
     setFixedSize(kWidth, kHeight);
     setWindowIcon(artwork::trayIcon());
 
-    QPalette pal = palette();
-    pal.setColor(QPalette::WindowText, Qt::white);
-    setPalette(pal);
-
     titleStrip = label(this, "图片框2", {0, 0, 485, 20});
     titleStrip->setPixmap(artwork::titleStrip(485, 20));
     titleStrip->installEventFilter(this); // dragging the frameless panel by its strip
@@ -137,8 +135,9 @@ MainPanel::MainPanel(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Framele
     for (QLabel* l : {skipLabel, restoreLabel}) {
         l->setAlignment(Qt::AlignCenter);
         l->setCursor(Qt::PointingHandCursor);
-        l->setFont(big);
-        l->setStyleSheet(QStringLiteral("text-decoration: underline;"));
+        QFont link = big;
+        link.setUnderline(true);
+        l->setFont(link);
         l->installEventFilter(this);
     }
     restoreLabel->hide();
@@ -157,22 +156,31 @@ MainPanel::MainPanel(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Framele
     dayList->setObjectName(QStringLiteral("列表框1"));
     dayList->setGeometry(578, 66, 554, 208);
     dayList->setColumnCount(1);
-    dayList->setHeaderHidden(true);
+    // The header row carries the row count and the class counter when unfolded.
+    dayList->setHeaderLabels({QString()});
+    dayList->header()->setMinimumHeight(22);
     dayList->setRootIsDecorated(false);
     dayList->setSelectionMode(QAbstractItemView::SingleSelection);
     QFont mono(QStringLiteral("Noto Sans Mono CJK SC"));
     mono.setPixelSize(13);
     dayList->setFont(mono);
-    dayList->setStyleSheet(QStringLiteral("QTreeWidget { background: rgba(255,255,255,225); color: #17303d;"
-                                          " border: none; border-radius: 4px; }"));
+    dayList->setStyleSheet(QStringLiteral("QTreeWidget { background: #f7fbfc; color: #17303d;"
+                                          " border: none; border-radius: 4px; }"
+                                          "QHeaderView::section { background: #e3eff3; border: none;"
+                                          " border-bottom: 1px solid #c5dbe2; }"));
     dayList->hide();
 
     counterLabel = label(this, "透明标签2", {576, 277, 143, 15}, QStringLiteral("已上10节课，还剩10节课"));
     rowCountLabel = label(this, "透明标签1", {576, 288, 144, 16}, QStringLiteral("11"));
     QFont small = font();
     small.setPixelSize(11);
-    counterLabel->setFont(small);
-    rowCountLabel->setFont(small);
+    // Both sit over the white list when it is unfolded.
+    for (QLabel* l : {counterLabel, rowCountLabel}) {
+        l->setFont(small);
+        QPalette pal = l->palette();
+        pal.setColor(QPalette::WindowText, QColor(23, 86, 110));
+        l->setPalette(pal);
+    }
     counterLabel->hide();
     rowCountLabel->hide();
 
@@ -219,11 +227,18 @@ MainPanel::MainPanel(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Framele
     trayExitAction = action(trayMenu, "退出", QStringLiteral("退出"));
 
     setBackgroundSkin(QString());
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        move(screen->availableGeometry().center() - rect().center());
+    }
 }
 
 void MainPanel::setBackgroundSkin(const QString& skinName) {
     skin_ = skinName;
     background_ = artwork::panelBackground(skinName, kWidth, kHeight);
+    // The light skin takes dark text; every other background is dark.
+    QPalette pal = palette();
+    pal.setColor(QPalette::WindowText, artwork::isLightBackground(skinName) ? QColor(20, 40, 48) : Qt::white);
+    setPalette(pal);
     update();
 }
 

@@ -5,9 +5,14 @@
 namespace tidelark {
 
 QString fromGbk(std::string_view gbkBytes) {
-    const auto utf8 = gbkToUtf8(gbkBytes);
-    if (utf8) {
+    if (const auto utf8 = gbkToUtf8(gbkBytes)) {
         return QString::fromStdString(*utf8);
+    }
+    // A class name cut at its tenth byte may end in half a character: show the rest.
+    if (!gbkBytes.empty() && static_cast<unsigned char>(gbkBytes.back()) >= 0x80) {
+        if (const auto utf8 = gbkToUtf8(gbkBytes.substr(0, gbkBytes.size() - 1))) {
+            return QString::fromStdString(*utf8);
+        }
     }
     // Damaged bytes still show as much as can be read rather than nothing.
     return QString::fromLatin1(gbkBytes.data(), static_cast<qsizetype>(gbkBytes.size()));

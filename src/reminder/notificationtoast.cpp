@@ -36,9 +36,9 @@ QPointer<NotificationToast>& toastUp() {
     return current;
 }
 
-QSize primaryScreenSize() {
+QRect primaryScreenGeometry() {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen != nullptr ? screen->geometry().size() : QSize(1024, 768);
+    return screen != nullptr ? screen->geometry() : QRect(0, 0, 1024, 768);
 }
 
 // A small bell in a square of side `size` whose top left corner is `at`.
@@ -78,7 +78,7 @@ QPixmap paintBackground(QSize size) {
 
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(84, 147, 214, 22));
-    p.drawPath(bellPath(QPointF(size.width() - 112, size.height() - 116), 128));
+    p.drawPath(bellPath(QPointF(size.width() - 120, size.height() - 116), 110));
 
     p.setBrush(QColor(84, 147, 214));
     p.drawPath(bellPath(QPointF(12, 12), 20));
@@ -101,7 +101,7 @@ int toastRestingTop(int screenHeight) {
 
 NotificationToast::NotificationToast(ToastOptions options, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), options_(std::move(options)),
-      screen_(options_.screenSize.isEmpty() ? primaryScreenSize() : options_.screenSize) {
+      screen_(options_.screen.isEmpty() ? primaryScreenGeometry() : options_.screen) {
     setObjectName(QStringLiteral("NotificationToast"));
     setFixedSize(kWidth, kHeight);
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -124,6 +124,10 @@ NotificationToast::NotificationToast(ToastOptions options, QWidget* parent)
     QString text = options_.message;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     message_->setText(text);
+    if (options_.newsMode) {
+        // Keep the headline clear of the button below it.
+        message_->setContentsMargins(0, 20, 0, 62);
+    }
     message_->installEventFilter(this);
 
     linkButton_ = new QPushButton(QStringLiteral("打开网页"), this);
@@ -152,7 +156,7 @@ NotificationToast::NotificationToast(ToastOptions options, QWidget* parent)
     });
 
     // Just below the visible screen, at the right.
-    move(toastLeft(screen_.width()), screen_.height());
+    move(screen_.x() + toastLeft(screen_.width()), screen_.y() + screen_.height());
 
     displayTimer_ = new QTimer(this);
     displayTimer_->setObjectName(QStringLiteral("时钟1"));
@@ -194,7 +198,7 @@ bool NotificationToast::eventFilter(QObject* watched, QEvent* event) {
 
 void NotificationToast::slideUp() {
     const QPointer<NotificationToast> self(this);
-    const int resting = toastRestingTop(screen_.height());
+    const int resting = screen_.y() + toastRestingTop(screen_.height());
     while (y() >= resting) {
         move(x(), y() - kRiseStep);
         waitProcessingEvents(kSlidePauseMs);
@@ -213,7 +217,7 @@ void NotificationToast::leave(ToastClose how) {
     closing_ = true;
     displayTimer_->stop();
     const QPointer<NotificationToast> self(this);
-    while (y() <= screen_.height()) {
+    while (y() <= screen_.y() + screen_.height()) {
         move(x(), y() + kSinkStep);
         waitProcessingEvents(kSlidePauseMs);
         if (!self) {
@@ -238,6 +242,7 @@ ToastClose NotificationToast::open(ToastOptions options) {
         // inside this loop and is done before it returns, so the way is then clear.
         QEventLoop wait;
         connect(toastUp().data(), &NotificationToast::closed, &wait, &QEventLoop::quit);
+        connect(toastUp().data(), &QObject::destroyed, &wait, &QEventLoop::quit);
         wait.exec();
         if (isToastUp()) {
             // The program is quitting and left the loop early.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QPointer>
-#include <QSize>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
@@ -22,6 +22,8 @@ enum class ToastClose {
     LinkOpened,     // the teacher opened the news link
 };
 
+inline constexpr int kToastDisplayMs = 20000;
+
 // What a toast shows and what it may touch.
 struct ToastOptions {
     // The message as the opener composed it ("快去【16班】上课吧", a headline, ...).
@@ -32,10 +34,11 @@ struct ToastOptions {
     QString link;
     // The ring to stop when the toast goes; may be null.
     RingPlayer* ring = nullptr;
-    // Screen the toast slides on; an empty size means the primary screen.
-    QSize screenSize;
+    // The screen the toast slides on, in desktop coordinates; empty means the
+    // primary screen.
+    QRect screen;
     // How long the toast stays before it leaves by itself; the rise counts in it.
-    int displayMs = 20000;
+    int displayMs = kToastDisplayMs;
     // Opens the news link; empty means the default browser.
     std::function<void(const QString& link)> openLink;
 };
@@ -47,7 +50,6 @@ class NotificationToast final : public QWidget {
 public:
     static constexpr int kWidth = 295;
     static constexpr int kHeight = 183;
-    static constexpr int kDisplayMs = 20000;
 
     explicit NotificationToast(ToastOptions options, QWidget* parent = nullptr);
     ~NotificationToast() override;
@@ -78,7 +80,7 @@ private:
     void leave(ToastClose how);
 
     ToastOptions options_;
-    QSize screen_;
+    QRect screen_;
     QLabel* background_ = nullptr;
     QLabel* message_ = nullptr;
     QPushButton* linkButton_ = nullptr;
@@ -89,9 +91,10 @@ private:
     ToastClose closedBy_ = ToastClose::TimedOut;
 };
 
-// Where the toast stands on a screen of the given size.
+// Where the toast stands on a screen of the given size, counted from the
+// screen's top left corner: 16 px from the right edge, and when it has risen,
+// 24 px above the bottom edge.
 int toastLeft(int screenWidth);
-// The top edge it rises to: 24 px of the screen's bottom stay free below it.
 int toastRestingTop(int screenHeight);
 
 } // namespace tidelark

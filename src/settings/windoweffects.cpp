@@ -171,6 +171,18 @@ void showMainPanelAnimated(QWidget* panel, const SettingsStore& settings, const 
     const QPointer<QWidget> guard(panel);
     if (guard) {
         panel->show();
+        const PanelEffect effect = storedEffect(settings);
+        // A panel hidden by an effect the teacher has since switched off would come
+        // back collapsed or invisible: give it back its full size and opacity.
+        if (effect != PanelEffect::Stretch && panel->height() < kPanelFullHeight) {
+            while (const auto step = nextStretchShowStep(spanOf(panel))) {
+                applySpan(panel, *step);
+            }
+            applySpan(panel, {spanOf(panel).top, kPanelFullHeight});
+        }
+        if (effect != PanelEffect::Fade && windowOpacityByte(panel) == 0) {
+            setWindowOpacity(panel, 255);
+        }
     }
     if (guard && storedEffect(settings) == PanelEffect::Stretch) {
         while (guard) {

@@ -4,14 +4,18 @@
 #include "app/qtext.h"
 #include "app/trayicon.h"
 #include "lesson/floatingstatuswindow.h"
+#include "reminder/daylists.h"
 #include "reminder/schedulescan.h"
 #include "schedule/scheduleeditor.h"
 #include "settings/settingsstore.h"
 
 #include <QAction>
 #include <QLineEdit>
-#include <QToolButton>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTreeWidget>
 #include <QTest>
+#include <QToolButton>
 
 #include <fstream>
 #include <iterator>
@@ -51,6 +55,9 @@ private slots:
     void secondCopyIsRefused();
     void unreadableTableIsKeptAndReported();
     void skinFromTheTable();
+    void todayAndWeekLists();
+    void skipTwiceThenRestore();
+    void classAddedInTheEditorIsAnnouncedOnClose();
 };
 
 void AppTest::morningWithThreeClasses() {
@@ -74,6 +81,7 @@ void AppTest::morningWithThreeClasses() {
     QCOMPARE(app.tray().toolTip(), QStringLiteral(">Tidelark3.1105<\n状态：休息中！\n下节上课班级：8班\n"
                                                   "上课时间：8时0分\n离下节上课时间还有 【1时0分】"));
     QVERIFY(panel.skipLabel->isVisible());
+    saveShot(&panel, QStringLiteral("panel-next-class"));
     QTRY_VERIFY(!panel.isVisible());
     QCOMPARE(panel.trayPanelAction->text(), QStringLiteral("显示主窗口"));
     QCOMPARE(app.floating().panelAction->text(), QStringLiteral("显示主窗口"));
@@ -139,6 +147,7 @@ void AppTest::dayWithoutClasses() {
     QVERIFY(!app.floating().isVisible());
     QCOMPARE(panel.trayFloatingAction->text(), QStringLiteral("显示悬浮窗"));
     QCOMPARE(panel.counterLabel->text(), QStringLiteral("已上0节课，今日还有0节课"));
+    saveShot(&panel, QStringLiteral("panel-day-over"));
     // No class to come: the panel stays up after its first activation.
     QTest::qWait(50);
     QVERIFY(panel.isVisible());
@@ -228,9 +237,23 @@ void AppTest::trayClickAndMenusToggleThePanel() {
     app.scan().run();
     QVERIFY(!app.floating().isVisible());
 
+    // The floating window's picture toggles the panel at once; its own item by its caption.
+    panel.show();
+    emit app.floating().pictureClicked();
+    QVERIFY(!panel.isVisible());
+    QCOMPARE(app.floating().panelAction->text(), QStringLiteral("显示主窗口"));
+    app.floating().panelAction->trigger();
+    QVERIFY(panel.isVisible());
+    QCOMPARE(panel.trayPanelAction->text(), QStringLiteral("隐藏主窗口"));
+    app.floating().show();
+    app.floating().hideFromMenu();
+    QCOMPARE(panel.trayFloatingAction->text(), QStringLiteral("显示悬浮窗"));
+
     panel.endAction->trigger();
     panel.trayExitAction->trigger();
-    QCOMPARE(host.endRequests, 2);
+    app.floating().exitAction->trigger();
+    app.floating().endAction->trigger();
+    QCOMPARE(host.endRequests, 4);
 }
 
 void AppTest::alwaysOnTopIsStoredInRecordOne() {
@@ -365,6 +388,106 @@ void AppTest::skinFromTheTable() {
     QCOMPARE(app.state().skinTextColour, gbk("黑色"));
     // Day over with a black-text skin: the headline turns black.
     QCOMPARE(textColour(app.panel().headlineLabel), QColor(0, 0, 0));
+}
+
+void AppTest::todayAndWeekLists() {
+    AppHost host;
+    host.storeClasses({classLine(1, "8班", 8, 0, 1), classLine(1, "10班", 10, 0, 2), classLine(1, "14班", 14, 0, 3),
+                       classLine(3, "周三班", 9, 0, 1)});
+    Application& app = host.start(20, 0);
+    MainPanel& panel = app.panel();
+    QTest::qWait(20);
+
+    QTest::mouseClick(panel.todayListButton, Qt::LeftButton);
+    QVERIFY(panel.dayList->isVisible());
+    QCOMPARE(panel.dayList->geometry(), QRect(18, 65, 554, 208));
+    QCOMPARE(panel.dayList->topLevelItemCount(), 3);
+    QCOMPARE(panel.rowCountLabel->text(), QStringLiteral("今日共有【3】项任务"));
+    QCOMPARE(panel.listBackdrop->geometry(), QRect(12, 59, 566, 220));
+    QVERIFY(panel.counterLabel->isVisible());
+    QVERIFY(panel.todayListButton->isEnabled() && panel.weekListButton->isEnabled());
+    saveShot(&panel, QStringLiteral("panel-today-list"));
+
+    // With today's list up, the week button folds it and unfolds the whole week.
+    QTest::mouseClick(panel.weekListButton, Qt::LeftButton);
+    QVERIFY(panel.dayList->isVisible());
+    QCOMPARE(panel.dayList->topLevelItemCount(), 4);
+    QCOMPARE(panel.rowCountLabel->text(), QStringLiteral("全部共有【4】项任务"));
+    QVERIFY(!panel.counterLabel->isVisible());
+    QVERIFY(app.dayLists().weekListShown());
+    QCOMPARE(panel.listBackdrop->geometry(), QRect(12, 59, 566, 220));
+    saveShot(&panel, QStringLiteral("panel-week-list"));
+
+    // A second click on the same button folds it away.
+    QTest::mouseClick(panel.weekListButton, Qt::LeftButton);
+    QVERIFY(!panel.dayList->isVisible());
+    QVERIFY(!panel.listBackdrop->isVisible());
+    QCOMPARE(panel.listBackdrop->geometry(), QRect(12, 169, 566, 0));
+}
+
+void AppTest::skipTwiceThenRestore() {
+    AppHost host;
+    host.storeClasses(
+        {classLine(1, "甲班", 10, 0, 1), classLine(1, "乙班", 11, 0, 2), classLine(1, "丙班", 12, 0, 3)});
+    Application& app = host.start(9, 0);
+    MainPanel& panel = app.panel();
+    QCOMPARE(app.state().nextTaskRow, 0);
+    const auto balloons = app.tray().balloons().size();
+
+    emit panel.skipPressed();
+    QCOMPARE(app.state().nextTaskRow, 1);
+    QVERIFY(app.tray().balloons().last().text.startsWith(QStringLiteral("下节上课班级：乙班")));
+    QCOMPARE(app.tray().balloons().size(), balloons + 1);
+    QVERIFY(!panel.restoreLabel->isHidden());
+    const std::string skipped = app.editor().rowText(0);
+    QCOMPARE(skipped.size(), classLine(1, "甲班", 10, 0, 1).size());
+    QCOMPARE(skipped[0], '*');
+    // The table keeps the class as it was.
+    app.table().goToRecord(1);
+    QCOMPARE(app.table().readText(gbk("星期1")), classLine(1, "甲班", 10, 0, 1));
+
+    emit panel.skipPressed();
+    QCOMPARE(app.state().nextTaskRow, 2);
+    QVERIFY(app.tray().balloons().last().text.startsWith(QStringLiteral("下节上课班级：丙班")));
+
+    // The day list reads the table: no skip marks there.
+    QTest::mouseClick(panel.todayListButton, Qt::LeftButton);
+    QVERIFY(panel.dayList->topLevelItem(0)->text(0).startsWith(QLatin1Char(' ')));
+
+    emit panel.restorePressed();
+    QCOMPARE(app.state().nextTaskRow, 0);
+    QVERIFY(app.tray().balloons().last().text.startsWith(QStringLiteral("下节上课班级：甲班")));
+    QVERIFY(panel.restoreLabel->isHidden());
+    QCOMPARE(app.editor().rowText(0)[0], ' ');
+}
+
+void AppTest::classAddedInTheEditorIsAnnouncedOnClose() {
+    AppHost host;
+    Application& app = host.start(9, 0);
+    MainPanel& panel = app.panel();
+    QTest::qWait(20);
+    QVERIFY(panel.isVisible());
+
+    QTest::mouseClick(panel.editScheduleButton, Qt::LeftButton);
+    ScheduleEditor& editor = app.editor();
+    QVERIFY(!panel.isVisible());
+    QVERIFY(editor.isVisible());
+    QCOMPARE(editor.weekdayBox->currentText(), QStringLiteral("星期1"));
+
+    editor.hourBox->setCurrentIndex(10);
+    editor.minuteBox->setCurrentIndex(15);
+    editor.classBox->setEditText(QStringLiteral("新班"));
+    QTest::mouseClick(editor.addButton, Qt::LeftButton);
+    QCOMPARE(editor.rowCount(), 1);
+
+    const auto balloons = app.tray().balloons().size();
+    QTest::mouseClick(editor.closeButton, Qt::LeftButton);
+    QVERIFY(!editor.isVisible());
+    QVERIFY(panel.isVisible());
+    QCOMPARE(app.state().nextTaskRow, 0);
+    QCOMPARE(app.tray().balloons().size(), balloons + 1);
+    QVERIFY(app.tray().balloons().last().text.startsWith(QStringLiteral("下节上课班级：新班\n上课时间：10时15分")));
+    QCOMPARE(panel.counterLabel->text(), QStringLiteral("已上0节课，今日还有1节课"));
 }
 
 QTEST_MAIN(AppTest)

@@ -77,7 +77,7 @@ struct AppHost {
         ring = recording.get();
         env.ring = std::move(recording);
         env.toastDisplayMs = 150;
-        env.toastScreen = QSize(1280, 1024);
+        env.toastScreen = QRect(0, 0, 1280, 1024);
         env.openLink = [](const QString&) {};
         env.endProgram = [this] { ++endRequests; };
         env.runTimers = false;
@@ -88,6 +88,15 @@ struct AppHost {
         return *app;
     }
 };
+
+// With TIDELARK_SHOTS set to a directory, saves a picture of the window there,
+// so a person can look at what the test built.
+inline void saveShot(QWidget* window, const QString& name) {
+    const QString dir = qEnvironmentVariable("TIDELARK_SHOTS");
+    if (!dir.isEmpty()) {
+        window->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
+}
 
 // Clicks the message of the next toast that comes up, so it is acknowledged.
 inline void clickNextToast() {

@@ -19,7 +19,7 @@ Q_DECLARE_METATYPE(tidelark::ToastClose)
 
 namespace {
 
-const QSize kScreen(1920, 1080);
+const QRect kScreen(0, 0, 1920, 1080);
 
 // Notes what the toast asks of the ring.
 class RecordingRing final : public RingPlayer {
@@ -33,7 +33,7 @@ public:
 ToastOptions classToast(int displayMs) {
     ToastOptions o;
     o.message = QStringLiteral("快去【16班】上课吧");
-    o.screenSize = kScreen;
+    o.screen = kScreen;
     o.displayMs = displayMs;
     return o;
 }
@@ -126,21 +126,30 @@ private slots:
     }
 
     // It rises to rest 24 px above the screen's bottom and sinks below the screen when its time is up.
+    void risesToRestThenSinks_data() {
+        QTest::addColumn<QRect>("screen");
+        QTest::addColumn<QPoint>("resting");
+        QTest::newRow("1920x1080") << QRect(0, 0, 1920, 1080) << QPoint(1609, 873);
+        QTest::newRow("primary screen right of another") << QRect(1920, 0, 1366, 768) << QPoint(2975, 561);
+    }
     void risesToRestThenSinks() {
+        QFETCH(QRect, screen);
+        QFETCH(QPoint, resting);
         RecordingRing ring;
         ToastOptions o = classToast(1500);
+        o.screen = screen;
         o.ring = &ring;
         NotificationToast toast(o);
         QSignalSpy closed(&toast, &NotificationToast::closed);
+        QCOMPARE(toast.pos(), QPoint(resting.x(), screen.bottom() + 1));
         toast.show();
 
-        QTRY_COMPARE(toast.y(), 873);
-        QCOMPARE(toast.x(), 1609);
+        QTRY_COMPARE(toast.pos(), resting);
         QCOMPARE(ring.stops, 0);
 
         QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, 5000);
         QCOMPARE(closed.at(0).at(0).value<ToastClose>(), ToastClose::TimedOut);
-        QVERIFY(toast.y() > 1080);
+        QVERIFY(toast.y() > screen.bottom() + 1);
         QVERIFY(toast.isHidden());
         QCOMPARE(ring.stops, 1); // the class ring ends with the toast
         QVERIFY(ring.played.isEmpty());

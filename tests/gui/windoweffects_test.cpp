@@ -276,6 +276,24 @@ private slots:
         QCOMPARE(panel_->geometry().height(), 2);
     }
 
+    // Hidden by an effect that is switched off before the next show: the panel
+    // comes back whole instead of collapsed or invisible.
+    void showAfterTheEffectWasSwitchedOff_data() {
+        QTest::addColumn<QString>("hiddenWith");
+        QTest::newRow("stretch") << QStringLiteral("上下伸缩");
+        QTest::newRow("fade") << QStringLiteral("渐隐渐现");
+    }
+    void showAfterTheEffectWasSwitchedOff() {
+        QFETCH(QString, hiddenWith);
+        QVERIFY(settings_->writeSettingText(SettingsStore::kEffectFile, gbk(hiddenWith.toStdString())));
+        hideMainPanelAnimated(&*panel_, *settings_, clock_, {});
+        QVERIFY(settings_->deleteSettingFile(SettingsStore::kEffectFile));
+        showMainPanelAnimated(&*panel_, *settings_, clock_, {});
+        QVERIFY(panel_->isVisible());
+        QCOMPARE(panel_->geometry(), QRect(100, 300, 590, 433));
+        QVERIFY(windowOpacityByte(&*panel_) > 0);
+    }
+
 private:
     PanelCaptionUpdate recordCaptions() {
         return [this](bool shown) {

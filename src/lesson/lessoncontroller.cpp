@@ -1,0 +1,349 @@
+#include "lesson/lessoncontroller.h"
+
+#include "app/dialogs.h"
+#include "app/mainpanel.h"
+#include "app/programstate.h"
+#include "app/qtext.h"
+#include "lesson/floatingstatuswindow.h"
+#include "lesson/lessonrules.h"
+#include "lesson/startclassdialog.h"
+#include "platform/clock.h"
+#include "reminder/schedulescan.h"
+#include "schedule/entryline.h"
+#include "schedule/scheduledatabase.h"
+#include "schedule/scheduleeditor.h"
+#include "settings/settingsstore.h"
+#include "text/gbk.h"
+#include "text/textops.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolTip>
+
+#include <vector>
+
+namespace tidelark {
+
+namespace {
+
+const QColor kBlack(0, 0, 0);
+const QColor kRed(255, 0, 0);
+
+QString startCaption() {
+    return QStringLiteral("开始上课");
+}
+
+QString endCaption() {
+    return QStringLiteral("下课");
+}
+
+// A box's text as the core's GBK bytes; text GBK cannot hold reads as empty.
+std::string boxText(const QLineEdit* box) {
+    return toGbk(box->text()).value_or(std::string());
+}
+
+} // namespace
+
+LessonController::LessonController(LessonContext context, QObject* parent) : QObject(parent), c_(std::move(context)) {}
+
+LessonController::~LessonController() {
+    delete dialog_.data();
+    for (const auto& closed : closing_) {
+        delete closed.data();
+    }
+}
+
+StartClassDialog* LessonController::dialog() const {
+    return dialog_;
+}
+
+bool LessonController::isLessonRunning() const {
+    return c_.floating.isLessonRunning();
+}
+
+void LessonController::pauseReminders() {
+    // The countdown owns the floating window and the teacher's attention until the lesson ends.
+    c_.panel.healthTimer->stop();
+    c_.panel.scanTimer->stop();
+    c_.panel.newsTimer->stop();
+}
+
+void LessonController::resumeReminders() {
+    // After any lesson the next class must still be announced and the news kept fresh.
+    c_.panel.scanTimer->start(kScanPeriodMs);
+    c_.panel.newsTimer->start(kNewsPeriodMs);
+    const int healthMs = c_.settings.healthPeriodFromStore();
+    if (healthMs > 0) {
+        c_.panel.healthTimer->start(healthMs);
+    } else {
+        c_.panel.healthTimer->stop();
+    }
+}
+
+void LessonController::startFromPanel() {
+    pauseReminders();
+    hideMainPanelAnimated(&c_.panel, c_.settings, c_.clock, c_.setPanelCaptions);
+    openDialog();
+}
+
+void LessonController::startFromFloating() {
+    c_.panel.hide();
+    if (c_.setPanelCaptions) {
+        c_.setPanelCaptions(false);
+    }
+    c_.floating.setPagePeriod(0);
+    pauseReminders();
+    openDialog();
+}
+
+void LessonController::openDialog() {
+    if (dialog_ != nullptr) {
+        // One lesson at a time: a second "开始上课" brings the open dialog forward.
+        dialog_->show();
+        dialog_->raise();
+        dialog_->activateWindow();
+        return;
+    }
+    dialog_ = new StartClassDialog;
+    StartClassDialog* d = dialog_;
+    connect(d->startButton, &QPushButton::clicked, this, &LessonController::startOrEndLesson);
+    connect(d->saveButton, &QPushButton::clicked, this, &LessonController::savePageCount);
+    connect(d->lessonTimer, &QTimer::timeout, this, &LessonController::lessonTick);
+    connect(d, &StartClassDialog::closeRequested, this, &LessonController::closeRequested);
+
+    // The class begun, or else the next one. Its name is kept for the page count:
+    // the list may be reordered and the next class may move on while the dialog is open.
+    const int row = lessonRowIndex(c_.state.inClassRow, c_.state.nextTaskRow);
+    const std::string line = row >= 0 ? c_.editor.rowText(row) : std::string();
+    lessonClass_ = ScheduleEntryLine::className(line);
+
+    const LocalDateTime now = c_.clock.now();
+    const int minutesLeft = proposedLessonMinutes(line, now.hour, now.minute);
+    const std::string pages = ScheduleEntryLine::pageCount(line);
+    d->pageEdit->setText(pages.empty() ? StartClassDialog::noRecordText() : fromGbk(pages));
+    d->lessonTimeEdit->setText(QString::number(minutesLeft));
+    c_.floating.show();
+
+    d->show();
+    d->raise();
+    d->activateWindow();
+    d->lessonTimeEdit->setFocus();
+    d->lessonTimeEdit->selectAll();
+}
+
+void LessonController::startOrEndLesson() {
+    if (dialog_ == nullptr) {
+        return;
+    }
+    if (dialog_->startButton->text() == startCaption()) {
+        startLesson();
+    } else {
+        // "下课": the lesson ends, the dialog stays open and idle.
+        finishLesson(kOpacityAfterLesson);
+    }
+}
+
+void LessonController::startLesson() {
+    StartClassDialog* d = dialog_;
+    // A second lesson from the same dialog rests the reminders just as the first did.
+    pauseReminders();
+    d->lessonTimer->start(kLessonTickMs);
+    FloatingStatusWindow& f = c_.floating;
+    if (!f.isVisible()) {
+        f.show();
+    }
+    f.upperLabel->clear();
+    FloatingStatusWindow::setTextColour(f.upperLabel, kBlack);
+    f.lowerLabel->setText(d->lessonTimeEdit->text());
+    FloatingStatusWindow::setTextColour(f.lowerLabel, kBlack);
+    f.setPagePeriod(0);
+    applyColourRule();
+    d->hide();
+    f.setLessonLook(true);
+    d->startButton->setText(endCaption());
+}
+
+void LessonController::finishLesson(int opacity) {
+    if (dialog_ != nullptr) {
+        dialog_->lessonTimer->stop();
+        dialog_->startButton->setText(startCaption());
+    }
+    c_.floating.setPagePeriod(kPagePeriodAfterLessonMs);
+    c_.floating.setLessonLook(false);
+    resumeReminders();
+    setWindowOpacity(&c_.floating, opacity);
+}
+
+void LessonController::endLesson() {
+    endLessonAndMaybeShow(true);
+}
+
+void LessonController::endLessonAndMaybeShow(bool showDialog) {
+    if (dialog_ == nullptr && !isLessonRunning()) {
+        return; // no lesson and no dialog: nothing to end
+    }
+    finishLesson(kOpacityAfterLesson);
+    if (showDialog && dialog_ != nullptr) {
+        dialog_->show();
+        dialog_->raise();
+        dialog_->activateWindow();
+    }
+}
+
+void LessonController::lessonTick() {
+    if (dialog_ == nullptr) {
+        return;
+    }
+    StartClassDialog* d = dialog_;
+    const std::string minutesLeft = lessonTimeAfterTick(boxText(d->lessonTimeEdit));
+    d->lessonTimeEdit->setText(fromGbk(minutesLeft));
+
+    FloatingStatusWindow& f = c_.floating;
+    f.upperLabel->clear();
+    f.lowerLabel->setText(d->lessonTimeEdit->text());
+    applyColourRule();
+
+    const std::string warning = boxText(d->warningEdit);
+    if (lessonWarningDue(warning, minutesLeft)) {
+        showWarning(fromGbk(lessonWarningText(warning)));
+    }
+}
+
+void LessonController::applyColourRule() {
+    FloatingStatusWindow& f = c_.floating;
+    switch (lessonColour(textToNumber(boxText(dialog_->lessonTimeEdit)))) {
+    case LessonColour::Red:
+        FloatingStatusWindow::setTextColour(f.lowerLabel, kRed);
+        break;
+    case LessonColour::Overtime:
+        FloatingStatusWindow::setTextColour(f.lowerLabel, kBlack);
+        f.upperLabel->setText(fromGbk(overtimeCaption()));
+        break;
+    case LessonColour::Unchanged:
+        break;
+    }
+}
+
+void LessonController::showWarning(const QString& text) {
+    const QPoint at(c_.floating.x(), c_.floating.y() + kWarningBelowTop);
+    QToolTip::showText(at, text, nullptr, QRect(), 10000);
+    lastWarning_ = text;
+    ++warningsShown_;
+    emit warningShown(text);
+}
+
+void LessonController::toggleDialogFromFloating() {
+    if (dialog_ == nullptr) {
+        return;
+    }
+    QAction* item = c_.floating.dialogAction;
+    if (item->text() == QStringLiteral("显示窗口")) {
+        dialog_->show();
+        dialog_->raise();
+        dialog_->activateWindow();
+        item->setText(QStringLiteral("隐藏窗口"));
+    } else {
+        dialog_->hide();
+        item->setText(QStringLiteral("显示窗口"));
+    }
+}
+
+void LessonController::tell(const QString& text, bool failed) {
+    c_.dialogs.message(dialog_, QStringLiteral("提示"), text, Dialogs::Buttons::Ok,
+                       failed ? Dialogs::Icon::Critical : Dialogs::Icon::Information);
+}
+
+void LessonController::savePageCount() {
+    if (dialog_ == nullptr) {
+        return;
+    }
+    const QString typed = dialog_->pageEdit->text();
+    if (typed.isEmpty() || typed == StartClassDialog::noRecordText()) {
+        tell(QStringLiteral("保存失败，请输入页数！"), true);
+        return;
+    }
+    const auto pages = toGbk(typed);
+    if (!pages) {
+        // The schedule keeps GBK text only; a character it cannot hold would be lost.
+        tell(QStringLiteral("保存失败，页数中有无法保存的字符，请输入数字！"), true);
+        return;
+    }
+    if (lessonClass_.empty()) {
+        tell(QStringLiteral("保存失败，现在没有正在上或即将上的课，页数无处记录！"), true);
+        return;
+    }
+
+    std::vector<std::string> rows;
+    const int rowCount = c_.editor.rowCount();
+    rows.reserve(static_cast<std::size_t>(rowCount));
+    for (int r = 0; r < rowCount; ++r) {
+        rows.push_back(c_.editor.rowText(r));
+    }
+    const auto writes = pageCountWrites(rows, lessonClass_, *pages);
+    if (writes.empty()) {
+        tell(QStringLiteral("保存失败，课程表中已没有【") + fromGbk(lessonClass_) + QStringLiteral("】这个班级！"),
+             true);
+        return;
+    }
+    bool stored = true;
+    for (const PageCountWrite& w : writes) {
+        c_.editor.setRowText(w.row, w.rowText);
+        c_.table.goToRecord(w.slot);
+        stored = c_.table.writeText(w.weekday, w.storedText) && stored;
+    }
+    if (!stored) {
+        tell(QStringLiteral("保存失败，课程表文件无法写入！"), true);
+        return;
+    }
+    tell(QStringLiteral("保存成功！"), false);
+}
+
+void LessonController::closeRequested() {
+    if (dialog_ == nullptr || handlingClose_) {
+        return;
+    }
+    handlingClose_ = true;
+    if (!isLessonRunning()) {
+        c_.panel.show();
+        dialog_->lessonTimer->stop();
+        c_.state.inClassRow = -2;
+        c_.scan.run();
+        showMainPanelAnimated(&c_.panel, c_.settings, c_.clock, c_.setPanelCaptions);
+        finishLesson(kOpacityAfterIdleClose);
+        closeDialog();
+    } else {
+        const auto answer = c_.dialogs.message(dialog_, QStringLiteral("询问"),
+                                               uiText(gbk("你确定要下课吗？\r\n按确定下课，按取消继续上课！")),
+                                               Dialogs::Buttons::OkCancel, Dialogs::Icon::None);
+        if (answer == Dialogs::Answer::Ok) {
+            endLessonAndMaybeShow(false);
+            c_.state.inClassRow = -2;
+            c_.scan.run();
+            closeDialog();
+        } else if (dialog_ != nullptr) {
+            // The lesson goes on; the dialog steps aside.
+            dialog_->hide();
+        }
+    }
+    handlingClose_ = false;
+}
+
+void LessonController::closeDialog() {
+    if (dialog_ == nullptr) {
+        return;
+    }
+    StartClassDialog* d = dialog_;
+    dialog_ = nullptr;
+    lessonClass_.clear();
+    d->lessonTimer->stop();
+    d->hide();
+    // The close event that asked for this is still on the stack: delete later.
+    closing_.removeAll(nullptr);
+    closing_.append(d);
+    d->deleteLater();
+}
+
+} // namespace tidelark

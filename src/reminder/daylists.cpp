@@ -1,0 +1,140 @@
+#include "reminder/daylists.h"
+
+#include "app/eventwait.h"
+#include "app/mainpanel.h"
+#include "app/programstate.h"
+#include "app/qtext.h"
+#include "reminder/schedulescan.h"
+#include "schedule/scheduledatabase.h"
+#include "schedule/scheduleeditor.h"
+#include "text/gbk.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+
+namespace tidelark {
+
+namespace {
+
+constexpr int kHeightStep = 22;
+constexpr int kTopStep = 11;
+
+} // namespace
+
+DayLists::DayLists(MainPanel& panel, ScheduleDatabase& table, ScheduleEditor& editor, ScheduleScan& scan,
+                   ProgramState& state, QObject* parent)
+    : QObject(parent), panel_(panel), table_(table), editor_(editor), scan_(scan), state_(state) {}
+
+void DayLists::setListButtonsEnabled(bool enabled) {
+    panel_.todayListButton->setEnabled(enabled);
+    panel_.weekListButton->setEnabled(enabled);
+}
+
+void DayLists::unfold() {
+    setListButtonsEnabled(false);
+    QLabel* backdrop = panel_.listBackdrop;
+    backdrop->show();
+    while (backdrop->height() != kUnfoldedHeight) {
+        backdrop->setGeometry(backdrop->x(), backdrop->y() - kTopStep, backdrop->width(),
+                              backdrop->height() + kHeightStep);
+        waitProcessingEvents(1);
+    }
+    panel_.dayList->show();
+    setListButtonsEnabled(true);
+    panel_.counterLabel->show();
+    panel_.rowCountLabel->show();
+}
+
+void DayLists::fold() {
+    setListButtonsEnabled(false);
+    panel_.dayList->hide();
+    panel_.rowCountLabel->hide();
+    panel_.counterLabel->hide();
+    QLabel* backdrop = panel_.listBackdrop;
+    while (backdrop->height() > 0) {
+        backdrop->setGeometry(backdrop->x(), backdrop->y() + kTopStep, backdrop->width(),
+                              backdrop->height() - kHeightStep);
+        waitProcessingEvents(1);
+    }
+    backdrop->hide();
+    setListButtonsEnabled(true);
+}
+
+void DayLists::fillList(bool wholeWeek) {
+    QTreeWidget* list = panel_.dayList;
+    list->clear();
+    const int firstDay = wholeWeek ? 1 : state_.todayWeekday;
+    const int lastDay = wholeWeek ? 7 : state_.todayWeekday;
+    for (int day = firstDay; day <= lastDay; ++day) {
+        const std::string field = gbk("星期") + std::to_string(day);
+        for (int r = 1; r <= ScheduleDatabase::kRecordCount; ++r) {
+            table_.goToRecord(r);
+            const std::string line = table_.readText(field);
+            if (!line.empty()) {
+                list->addTopLevelItem(new QTreeWidgetItem(QStringList{fromGbk(line)}));
+            }
+        }
+    }
+    list->move(18, 65);
+}
+
+void DayLists::toggleWeekList() {
+    QTreeWidget* list = panel_.dayList;
+    panel_.rowCountLabel->move(list->width() - panel_.rowCountLabel->width(), list->y() + 3);
+    if (!weekList_) {
+        fold();
+        waitProcessingEvents(100);
+    }
+    fillList(true);
+    if (panel_.listBackdrop->isVisible()) {
+        fold();
+    } else {
+        weekList_ = true;
+        unfold();
+    }
+    panel_.setFocus();
+    panel_.rowCountLabel->setText(QStringLiteral("全部共有【%1】项任务").arg(list->topLevelItemCount()));
+    panel_.counterLabel->hide();
+}
+
+void DayLists::toggleTodayList() {
+    QTreeWidget* list = panel_.dayList;
+    QLabel* rows = panel_.rowCountLabel;
+    QLabel* counter = panel_.counterLabel;
+    rows->move(list->width() - rows->width() - counter->width() - 10, list->y() + 3);
+    counter->move(list->width() - counter->width(), list->y() + 3);
+    if (weekList_) {
+        fold();
+        waitProcessingEvents(100);
+    }
+    fillList(false);
+    if (panel_.listBackdrop->isVisible()) {
+        fold();
+    } else {
+        weekList_ = false;
+        unfold();
+    }
+    panel_.setFocus();
+    rows->setText(QStringLiteral("今日共有【%1】项任务").arg(list->topLevelItemCount()));
+}
+
+void DayLists::skipNextClass() {
+    if (state_.nextTaskRow < 0) {
+        return;
+    }
+    std::string line = editor_.rowText(state_.nextTaskRow);
+    const auto firstNonSpace = line.find_first_not_of(' ');
+    line = "*" + (firstNonSpace == std::string::npos ? std::string() : line.substr(firstNonSpace));
+    editor_.setRowText(state_.nextTaskRow, line);
+    panel_.restoreLabel->show();
+    scan_.run();
+}
+
+void DayLists::restoreSkippedClasses() {
+    editor_.loadScheduleList();
+    scan_.run();
+    panel_.restoreLabel->hide();
+}
+
+} // namespace tidelark
