@@ -6,6 +6,9 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$ROOT/scripts/common.sh"
 "$ROOT/scripts/install-deps.sh"
 
+# The code keeps one style.
+(cd "$ROOT" && clang-format --dry-run --Werror $(git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h'))
+
 build_tidelark build
 (cd "$ROOT/build" && ctest --output-on-failure -j"$(nproc)")
 

@@ -32,6 +32,9 @@ namespace {
 const QColor kBlack(0, 0, 0);
 const QColor kRed(255, 0, 0);
 
+const QString kShowItem = QStringLiteral("显示窗口");
+const QString kHideItem = QStringLiteral("隐藏窗口");
+
 QString startCaption() {
     return QStringLiteral("开始上课");
 }
@@ -102,9 +105,7 @@ void LessonController::startFromFloating() {
 void LessonController::openDialog() {
     if (dialog_ != nullptr) {
         // One lesson at a time: a second "开始上课" brings the open dialog forward.
-        dialog_->show();
-        dialog_->raise();
-        dialog_->activateWindow();
+        showDialog();
         return;
     }
     dialog_ = new StartClassDialog;
@@ -127,9 +128,7 @@ void LessonController::openDialog() {
     d->lessonTimeEdit->setText(QString::number(minutesLeft));
     c_.floating.show();
 
-    d->show();
-    d->raise();
-    d->activateWindow();
+    showDialog();
     d->lessonTimeEdit->setFocus();
     d->lessonTimeEdit->selectAll();
 }
@@ -161,7 +160,7 @@ void LessonController::startLesson() {
     FloatingStatusWindow::setTextColour(f.lowerLabel, kBlack);
     f.setPagePeriod(0);
     applyColourRule();
-    d->hide();
+    hideDialog();
     f.setLessonLook(true);
     d->startButton->setText(endCaption());
 }
@@ -181,15 +180,13 @@ void LessonController::endLesson() {
     endLessonAndMaybeShow(true);
 }
 
-void LessonController::endLessonAndMaybeShow(bool showDialog) {
+void LessonController::endLessonAndMaybeShow(bool bringDialogBack) {
     if (dialog_ == nullptr && !isLessonRunning()) {
         return; // no lesson and no dialog: nothing to end
     }
     finishLesson(kOpacityAfterLesson);
-    if (showDialog && dialog_ != nullptr) {
-        dialog_->show();
-        dialog_->raise();
-        dialog_->activateWindow();
+    if (bringDialogBack && dialog_ != nullptr) {
+        showDialog();
     }
 }
 
@@ -239,16 +236,24 @@ void LessonController::toggleDialogFromFloating() {
     if (dialog_ == nullptr) {
         return;
     }
-    QAction* item = c_.floating.dialogAction;
-    if (item->text() == QStringLiteral("显示窗口")) {
-        dialog_->show();
-        dialog_->raise();
-        dialog_->activateWindow();
-        item->setText(QStringLiteral("隐藏窗口"));
+    if (c_.floating.dialogAction->text() == kShowItem) {
+        showDialog();
     } else {
-        dialog_->hide();
-        item->setText(QStringLiteral("显示窗口"));
+        hideDialog();
     }
+}
+
+void LessonController::showDialog() {
+    dialog_->show();
+    dialog_->raise();
+    dialog_->activateWindow();
+    // The floating window's item always offers what can be done next, however the dialog came up.
+    c_.floating.dialogAction->setText(kHideItem);
+}
+
+void LessonController::hideDialog() {
+    dialog_->hide();
+    c_.floating.dialogAction->setText(kShowItem);
 }
 
 void LessonController::tell(const QString& text, bool failed) {
@@ -325,7 +330,7 @@ void LessonController::closeRequested() {
             closeDialog();
         } else if (dialog_ != nullptr) {
             // The lesson goes on; the dialog steps aside.
-            dialog_->hide();
+            hideDialog();
         }
     }
     handlingClose_ = false;
@@ -340,6 +345,7 @@ void LessonController::closeDialog() {
     lessonClass_.clear();
     d->lessonTimer->stop();
     d->hide();
+    c_.floating.dialogAction->setText(kShowItem);
     // The close event that asked for this is still on the stack: delete later.
     closing_.removeAll(nullptr);
     closing_.append(d);

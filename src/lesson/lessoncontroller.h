@@ -91,12 +91,14 @@ private:
     void openDialog();
     void startLesson();
     void finishLesson(int opacity);
-    void endLessonAndMaybeShow(bool showDialog);
+    void endLessonAndMaybeShow(bool bringDialogBack);
     void pauseReminders();
     void resumeReminders();
     void applyColourRule();
     void showWarning(const QString& text);
     void closeDialog();
+    void showDialog();
+    void hideDialog();
     void tell(const QString& text, bool failed);
 
     LessonContext c_;

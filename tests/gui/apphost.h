@@ -46,6 +46,8 @@ struct AppHost {
     Dialogs dialogs;
     RecordingRing* ring = nullptr;
     int endRequests = 0;
+    int toastMs = 150; // short toasts keep the tests quick
+    QRect toastScreen{0, 0, 1280, 1024};
     std::unique_ptr<Application> app;
 
     AppHost() {
@@ -76,8 +78,8 @@ struct AppHost {
         auto recording = std::make_unique<RecordingRing>();
         ring = recording.get();
         env.ring = std::move(recording);
-        env.toastDisplayMs = 150;
-        env.toastScreen = QRect(0, 0, 1280, 1024);
+        env.toastDisplayMs = toastMs;
+        env.toastScreen = toastScreen;
         env.openLink = [](const QString&) {};
         env.endProgram = [this] { ++endRequests; };
         env.runTimers = false;

@@ -379,6 +379,7 @@ void LessonTest::closingWhileRunningAsksFirst() {
     const QString question = QStringLiteral("你确定要下课吗？\n按确定下课，按取消继续上课！");
 
     // Shown from the floating window's menu, then closed: Cancel keeps the lesson going.
+    QCOMPARE(f.dialogAction->text(), QStringLiteral("显示窗口"));
     f.dialogAction->trigger();
     QVERIFY(d->isVisible());
     QCOMPARE(f.dialogAction->text(), QStringLiteral("隐藏窗口"));
@@ -393,8 +394,10 @@ void LessonTest::closingWhileRunningAsksFirst() {
     app.lesson().lessonTick();
     QCOMPARE(f.lowerLabel->text(), QStringLiteral("24"));
 
-    // OK ends the lesson and the dialog.
-    d->show();
+    // The menu item offers to show the dialog again, and does; OK then ends the lesson and the dialog.
+    QCOMPARE(f.dialogAction->text(), QStringLiteral("显示窗口"));
+    f.dialogAction->trigger();
+    QVERIFY(d->isVisible());
     host.dialogs.answerNext(Dialogs::Answer::Ok);
     d->close();
     QCOMPARE(host.dialogs.asked().last().text, question);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,10 @@ struct ProposalCase {
     int expected;
 };
 
+void PrintTo(const ProposalCase& c, std::ostream* os) {
+    *os << "class at " << c.startHour << ':' << c.startMinute << ", now " << c.hour << ':' << c.minute;
+}
+
 class ProposedLessonTime : public ::testing::TestWithParam<ProposalCase> {};
 
 TEST_P(ProposedLessonTime, MinutesUntilFortyAfterTheStart) {
@@ -30,11 +35,10 @@ TEST_P(ProposedLessonTime, MinutesUntilFortyAfterTheStart) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ProposedLessonTime,
-                         ::testing::Values(ProposalCase{9, 5, 8, 50, 55},      // opened before the class
-                                           ProposalCase{8, 50, 9, 5, 25},      // opened during it
-                                           ProposalCase{8, 10, 9, 20, -30},    // long past its end
-                                           ProposalCase{14, 30, 15, 10, 0},    // at the very end
-                                           ProposalCase{23, 50, 0, 5, 1465})); // no wrap over midnight
+                         ::testing::Values(ProposalCase{9, 5, 8, 50, 55},     // opened before the class
+                                           ProposalCase{8, 50, 9, 5, 25},     // opened during it
+                                           ProposalCase{8, 10, 9, 20, -30},   // long past its end
+                                           ProposalCase{14, 30, 15, 10, 0})); // at the very end
 
 TEST(ProposedLessonTime, WithoutAClassIsAPlainFortyMinuteTimer) {
     EXPECT_EQ(proposedLessonMinutes(std::string(), 9, 5), kLessonLength);

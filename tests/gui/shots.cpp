@@ -1,0 +1,46 @@
+// Takes pictures of the running program for a person to look at: start it
+// under Xvfb with a tray host (trayer) and the xcb platform, e.g.
+//   xvfb-run -a -s "-screen 0 1280x800x24" sh -c 'trayer & sleep 1; ./tidelark_shots /tmp/shots'
+// Not a test: it asserts nothing and is not run by ctest.
+
+#include "apphost.h"
+
+#include "app/mainpanel.h"
+#include "app/trayicon.h"
+#include "reminder/schedulescan.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+using namespace tidelark;
+using namespace tidelark::testing;
+
+namespace {
+
+void grabScreen(const QString& dir, const QString& name) {
+    QTest::qWait(800);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication qapp(argc, argv);
+    const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
+
+    AppHost host;
+    host.toastMs = 3000;
+    host.toastScreen = QRect(); // the real screen
+    host.storeClasses(
+        {classLine(1, "高一(3)班", 8, 0, 1), classLine(1, "16班", 10, 5, 2), classLine(1, "初二7班", 14, 30, 3)});
+    Application& app = host.start(9, 30);
+    qInfo("tray available: %d", app.tray().isTrayAvailable());
+    app.panel().show();
+    grabScreen(dir, QStringLiteral("screen-start-balloon"));
+
+    // The five-minute toast, held up long enough to be seen.
+    host.clock.setTime(10, 0);
+    QTimer::singleShot(1200, [&] { grabScreen(dir, QStringLiteral("screen-toast")); });
+    app.scan().run();
+    return 0;
+}
