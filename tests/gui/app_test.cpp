@@ -10,12 +10,14 @@
 #include "settings/settingsstore.h"
 
 #include <QAction>
-#include <QLineEdit>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
-#include <QTreeWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include <fstream>
 #include <iterator>
@@ -58,6 +60,10 @@ private slots:
     void todayAndWeekLists();
     void skipTwiceThenRestore();
     void classAddedInTheEditorIsAnnouncedOnClose();
+    void panelLayout_data();
+    void panelLayout();
+    void rightClickOpensTheMainMenu();
+    void startUpReadsTheStoredSettings();
 };
 
 void AppTest::morningWithThreeClasses() {
@@ -427,8 +433,7 @@ void AppTest::todayAndWeekLists() {
 
 void AppTest::skipTwiceThenRestore() {
     AppHost host;
-    host.storeClasses(
-        {classLine(1, "甲班", 10, 0, 1), classLine(1, "乙班", 11, 0, 2), classLine(1, "丙班", 12, 0, 3)});
+    host.storeClasses({classLine(1, "甲班", 10, 0, 1), classLine(1, "乙班", 11, 0, 2), classLine(1, "丙班", 12, 0, 3)});
     Application& app = host.start(9, 0);
     MainPanel& panel = app.panel();
     QCOMPARE(app.state().nextTaskRow, 0);
@@ -488,6 +493,101 @@ void AppTest::classAddedInTheEditorIsAnnouncedOnClose() {
     QCOMPARE(app.tray().balloons().size(), balloons + 1);
     QVERIFY(app.tray().balloons().last().text.startsWith(QStringLiteral("下节上课班级：新班\n上课时间：10时15分")));
     QCOMPARE(panel.counterLabel->text(), QStringLiteral("已上0节课，今日还有1节课"));
+}
+
+void AppTest::panelLayout_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("place");
+    QTest::addColumn<QString>("text");
+    const auto row = [](const char* name, QRect place, const char* text = "") {
+        QTest::newRow(name) << QString::fromUtf8(name) << place << QString::fromUtf8(text);
+    };
+    row("图片框2", {0, 0, 485, 20});
+    row("图形按钮3", {485, 0, 35, 20});
+    row("图形按钮2", {520, 0, 35, 20});
+    row("图形按钮1", {555, 0, 35, 20});
+    row("标签PPT页数", {161, 123, 267, 24});
+    row("透明标签跳过", {516, 123, 48, 24}, "跳过");
+    row("透明标签恢复", {516, 151, 48, 24}, "恢复");
+    row("标签今日课程", {12, 169, 566, 0});
+    row("标签1", {52, 188, 485, 24}, "请稍后，等待时间依当前网络质量而定");
+    row("列表框1", {578, 66, 554, 208});
+    row("透明标签2", {576, 277, 143, 15}, "已上10节课，还剩10节课");
+    row("透明标签1", {576, 288, 144, 16}, "11");
+    row("图片框1", {24, 304, 248, 32});
+    row("按钮开始上课", {320, 304, 248, 32});
+    row("按钮显示隐藏今日", {24, 350, 248, 32}, "显示\\隐藏今日课程");
+    row("按钮显示隐藏全部", {320, 350, 248, 32}, "显示\\隐藏全部课程");
+    row("标签新闻省略号", {525, 392, 48, 24}, "……");
+    row("标签天气预报", {0, 399, 586, 434});
+    row("编辑框皮肤", {568, 376, 80, 20});
+    row("编辑框铃声路径", {712, 224, 80, 20});
+    row("编辑框15", {648, 72, 80, 20});
+    row("编辑框16", {608, 72, 80, 20});
+    row("编辑框17", {640, 128, 80, 20});
+}
+
+void AppTest::panelLayout() {
+    QFETCH(QString, name);
+    QFETCH(QRect, place);
+    QFETCH(QString, text);
+    // A fresh panel, as designed, before any scan has written to it.
+    MainPanel panel;
+    QCOMPARE(panel.windowTitle(), QStringLiteral("Tidelark3.1105"));
+    QCOMPARE(panel.size(), QSize(590, 433));
+    const QList<QWidget*> found = panel.findChildren<QWidget*>(name);
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(found.first()->geometry(), place);
+    QString shown;
+    if (auto* label = qobject_cast<QLabel*>(found.first())) {
+        shown = label->text();
+    } else if (auto* button = qobject_cast<QPushButton*>(found.first())) {
+        shown = button->text();
+    }
+    QCOMPARE(shown, text);
+}
+
+void AppTest::rightClickOpensTheMainMenu() {
+    AppHost host;
+    Application& app = host.start(9, 0);
+    MainPanel& panel = app.panel();
+    QTest::qWait(20);
+    const auto rightClick = [&](QWidget* on) {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, on->rect().center(), on->mapToGlobal(on->rect().center()));
+        QApplication::sendEvent(on, &event);
+    };
+    rightClick(panel.headlineLabel);
+    QVERIFY(panel.mainMenu->isVisible());
+    panel.mainMenu->hide();
+    rightClick(panel.startLessonButton); // the buttons keep their own right click
+    QVERIFY(!panel.mainMenu->isVisible());
+
+    QStringList items;
+    for (QAction* a : panel.mainMenu->actions()) {
+        items << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    }
+    QCOMPARE(items, (QStringList{"总在最前", "隐藏窗口", "-", "设置", "-", "查询天气", "检测更新", "-", "结束"}));
+    items.clear();
+    for (QAction* a : panel.trayMenu->actions()) {
+        items << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    }
+    // No class today: the scan has hidden the floating window and said so.
+    QCOMPARE(items, (QStringList{"隐藏主窗口", "显示悬浮窗", "-", "退出"}));
+}
+
+void AppTest::startUpReadsTheStoredSettings() {
+    AppHost host;
+    {
+        SettingsStore store(host.dir.path());
+        store.writeSettingText(SettingsStore::kHealthPeriodFile, "120");
+        store.writeSettingText(SettingsStore::kRingFile, gbk("/home/老师/铃声.mp3"));
+    }
+    Application& app = host.start(9, 0);
+    QCOMPARE(app.panel().healthTimer->interval(), 7'200'000);
+    QCOMPARE(app.panel().ringPathEdit->text(), QStringLiteral("/home/老师/铃声.mp3"));
+    // Standard buttons speak Chinese.
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "OK"), QStringLiteral("确定"));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
 }
 
 QTEST_MAIN(AppTest)
