@@ -43,8 +43,8 @@ const char* const kTableFile = "Tidelark.edb";
 // "Tidelark.edb.unreadable-20261212-091630": where an unreadable table is kept.
 std::filesystem::path keptNameFor(const std::filesystem::path& table, const LocalDateTime& now) {
     char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", now.year, now.month, now.day, now.hour,
-                  now.minute, now.second);
+    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", now.year, now.month, now.day, now.hour, now.minute,
+                  now.second);
     auto kept = table;
     kept += std::string(".unreadable-") + stamp;
     for (int n = 2; std::filesystem::exists(kept); ++n) {
@@ -168,10 +168,10 @@ void Application::openTable() {
                           Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
         return;
     }
-    dialogs_->message(nullptr, QStringLiteral("提示"),
-                      QStringLiteral("无法创建课程表文件：\n%1\n本次运行不会保存课程。")
-                          .arg(QString::fromStdString(file.string())),
-                      Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
+    dialogs_->message(
+        nullptr, QStringLiteral("提示"),
+        QStringLiteral("无法创建课程表文件：\n%1\n本次运行不会保存课程。").arg(QString::fromStdString(file.string())),
+        Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
 }
 
 void Application::applyStoredSettings() {
@@ -203,8 +203,8 @@ void Application::createWindows() {
     toast.displayMs = env_.toastDisplayMs;
     toast.screen = env_.toastScreen;
     toast.openLink = env_.openLink;
-    scan_ = std::make_unique<ScheduleScan>(ScanContext{state_, *panel_, *editor_, *floating_, *tray_, *table_,
-                                                       *settings_, *clock_, *ring_, toast, {}});
+    scan_ = std::make_unique<ScheduleScan>(
+        ScanContext{state_, *panel_, *editor_, *floating_, *tray_, *table_, *settings_, *clock_, *ring_, toast, {}});
     scan_->writeGreeting();
 
     lesson_ = std::make_unique<LessonController>(LessonContext{state_, *panel_, *editor_, *floating_, *scan_, *table_,
@@ -243,7 +243,9 @@ void Application::connectCommands() {
         setPanelCaptions(panel_->isVisible());
     });
     connect(f.panelAction, &QAction::triggered, this, [this] {
-        const auto captions = [this](bool shown) { setPanelCaptions(shown); };
+        const auto captions = [this](bool shown) {
+            setPanelCaptions(shown);
+        };
         if (floating_->panelAction->text() == QStringLiteral("隐藏主窗口")) {
             hideMainPanelAnimated(panel_.get(), *settings_, *clock_, captions);
         } else {
@@ -294,7 +296,9 @@ void Application::setPanelCaptions(bool panelShown) {
 }
 
 void Application::togglePanelByVisibility() {
-    const auto captions = [this](bool shown) { setPanelCaptions(shown); };
+    const auto captions = [this](bool shown) {
+        setPanelCaptions(shown);
+    };
     if (panel_->isVisible()) {
         hideMainPanelAnimated(panel_.get(), *settings_, *clock_, captions);
     } else {
@@ -303,7 +307,9 @@ void Application::togglePanelByVisibility() {
 }
 
 void Application::togglePanelByCaption() {
-    const auto captions = [this](bool shown) { setPanelCaptions(shown); };
+    const auto captions = [this](bool shown) {
+        setPanelCaptions(shown);
+    };
     if (panel_->trayPanelAction->text() != QStringLiteral("隐藏主窗口")) {
         showMainPanelAnimated(panel_.get(), *settings_, *clock_, captions);
     } else {

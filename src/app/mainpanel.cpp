@@ -264,9 +264,9 @@ void MainPanel::closeEvent(QCloseEvent* event) {
 
 void MainPanel::contextMenuEvent(QContextMenuEvent* event) {
     QWidget* child = childAt(event->pos());
-    const bool onPanel = child == nullptr || child == greetingLabel || child == headlineLabel ||
-                         child == promptLabel || child == countdownLabel || child == weatherLabel ||
-                         child == dayList || dayList->isAncestorOf(child);
+    const bool onPanel = child == nullptr || child == greetingLabel || child == headlineLabel || child == promptLabel ||
+                         child == countdownLabel || child == weatherLabel || child == dayList ||
+                         dayList->isAncestorOf(child);
     if (onPanel) {
         mainMenu->popup(event->globalPos());
         event->accept();

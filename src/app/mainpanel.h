@@ -38,35 +38,35 @@ public:
     QToolButton* minimiseButton; // 图形按钮2
     QToolButton* closeButton;    // 图形按钮1
 
-    QLabel* greetingLabel;   // 标签问候
-    QLabel* headlineLabel;   // 标签今日上课班级
-    QLabel* promptLabel;     // 标签提示
-    QLabel* pageCountLabel;  // 标签PPT页数
-    QLabel* skipLabel;       // 透明标签跳过
-    QLabel* countdownLabel;  // 标签2
-    QLabel* restoreLabel;    // 透明标签恢复
-    QLabel* listBackdrop;    // 标签今日课程
-    QLabel* waitNoteLabel;   // 标签1
-    QTreeWidget* dayList;    // 列表框1
-    QLabel* counterLabel;    // 透明标签2
-    QLabel* rowCountLabel;   // 透明标签1
+    QLabel* greetingLabel;           // 标签问候
+    QLabel* headlineLabel;           // 标签今日上课班级
+    QLabel* promptLabel;             // 标签提示
+    QLabel* pageCountLabel;          // 标签PPT页数
+    QLabel* skipLabel;               // 透明标签跳过
+    QLabel* countdownLabel;          // 标签2
+    QLabel* restoreLabel;            // 透明标签恢复
+    QLabel* listBackdrop;            // 标签今日课程
+    QLabel* waitNoteLabel;           // 标签1
+    QTreeWidget* dayList;            // 列表框1
+    QLabel* counterLabel;            // 透明标签2
+    QLabel* rowCountLabel;           // 透明标签1
     QPushButton* editScheduleButton; // 图片框1
     QPushButton* startLessonButton;  // 按钮开始上课
     QPushButton* todayListButton;    // 按钮显示隐藏今日
     QPushButton* weekListButton;     // 按钮显示隐藏全部
-    QLabel* newsLabel;         // 标签新闻
-    QLabel* newsEllipsisLabel; // 标签新闻省略号
-    QLabel* weatherLabel;      // 标签天气预报
-    QLineEdit* skinEdit;       // 编辑框皮肤
-    QLineEdit* ringPathEdit;   // 编辑框铃声路径
-    QLineEdit* captionKeptEdit; // 编辑框15
-    QLineEdit* newestVersionEdit; // 编辑框16
-    QLineEdit* versionTextEdit;   // 编辑框17
+    QLabel* newsLabel;               // 标签新闻
+    QLabel* newsEllipsisLabel;       // 标签新闻省略号
+    QLabel* weatherLabel;            // 标签天气预报
+    QLineEdit* skinEdit;             // 编辑框皮肤
+    QLineEdit* ringPathEdit;         // 编辑框铃声路径
+    QLineEdit* captionKeptEdit;      // 编辑框15
+    QLineEdit* newestVersionEdit;    // 编辑框16
+    QLineEdit* versionTextEdit;      // 编辑框17
 
-    QTimer* scanTimer;    // 时钟1
-    QTimer* newsTimer;    // 时钟新闻
-    QTimer* healthTimer;  // 时钟健康提醒
-    QTimer* retryTimer;   // 时钟重试
+    QTimer* scanTimer;   // 时钟1
+    QTimer* newsTimer;   // 时钟新闻
+    QTimer* healthTimer; // 时钟健康提醒
+    QTimer* retryTimer;  // 时钟重试
 
     // The main menu (right click on the panel) and the tray menu.
     QMenu* mainMenu;

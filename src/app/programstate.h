@@ -8,14 +8,14 @@ namespace tidelark {
 // program has always used. Texts are GBK bytes. Only the interface thread
 // touches it.
 struct ProgramState {
-    int todayWeekday = 1;       // 1 = Monday ... 7 = Sunday
-    int nextTaskRow = -1;       // row of the next class in the editor's list; -1 = none
-    int inClassRow = -2;        // row whose start the scan last rang; -2 = no class in progress
+    int todayWeekday = 1;         // 1 = Monday ... 7 = Sunday
+    int nextTaskRow = -1;         // row of the next class in the editor's list; -1 = none
+    int inClassRow = -2;          // row whose start the scan last rang; -2 = no class in progress
     bool firstScanPending = true; // the next scan recounts the classes already past
     int tasksPassedToday = 0;
     int hoursToNextClass = 0;
     int minutesToNextClass = 0;
-    std::string lastAnnouncedClass; // class name of the next class at the end of the previous scan
+    std::string lastAnnouncedClass;  // class name of the next class at the end of the previous scan
     bool toastRepeatPending = false; // a class toast timed out and is shown again
     std::string lastScanMinuteText;  // clock minute in which the scan timer last looked
     std::string skinTextColour;      // "白色", "黑色" or empty, by the applied skin

@@ -7,11 +7,11 @@ namespace tidelark {
 // Local date and time as the teacher's wall clock shows it.
 struct LocalDateTime {
     int year = 2000;
-    int month = 1;  // 1-12
-    int day = 1;    // 1-31
-    int hour = 0;   // 0-23
-    int minute = 0; // 0-59
-    int second = 0; // 0-59
+    int month = 1;   // 1-12
+    int day = 1;     // 1-31
+    int hour = 0;    // 0-23
+    int minute = 0;  // 0-59
+    int second = 0;  // 0-59
     int weekday = 1; // 1 = Monday ... 7 = Sunday
 
     friend bool operator==(const LocalDateTime&, const LocalDateTime&) = default;

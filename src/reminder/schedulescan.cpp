@@ -237,8 +237,8 @@ void ScheduleScan::testReminders(int selectedRow) {
             s.tasksPassedToday += 1;
             showClassToast();
         }
-        c_.panel.promptLabel->setText(uiText(
-            classStartedPrompt(ScheduleEntryLine::className(next), ScheduleEntryLine::startTimeText(next))));
+        c_.panel.promptLabel->setText(
+            uiText(classStartedPrompt(ScheduleEntryLine::className(next), ScheduleEntryLine::startTimeText(next))));
     }
     c_.panel.setAlwaysOnTop(true);
 }

@@ -72,7 +72,8 @@ StatusDisplay nextClassDisplay(std::string_view className, std::string_view star
     StatusDisplay d;
     d.colour = HeadlineColour::Green;
     d.headline = gbk("上课信息");
-    d.prompt = gbk("下节上课班级：") + std::string(className) + gbk("   上课时间：") + std::string(startTime) + gbk("分");
+    d.prompt =
+        gbk("下节上课班级：") + std::string(className) + gbk("   上课时间：") + std::string(startTime) + gbk("分");
     d.tipTail = "\r\n" + gbk("状态：休息中！") + "\r\n" + nextClassBalloonText(className, startTime, left);
     return d;
 }

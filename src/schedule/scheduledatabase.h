@@ -21,7 +21,8 @@ public:
     enum class OpenResult {
         Opened,     // an existing table was opened
         Created,    // there was no file: a new table with 15 empty records
-        Unreadable, // the file exists but cannot be read with the password (damaged, foreign, wrong key); left untouched
+        Unreadable, // the file exists but cannot be read with the password (damaged, foreign, wrong key); left
+                    // untouched
         Failed,     // the file could not be created or opened at all
     };
 

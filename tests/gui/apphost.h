@@ -80,8 +80,11 @@ struct AppHost {
         env.ring = std::move(recording);
         env.toastDisplayMs = toastMs;
         env.toastScreen = toastScreen;
-        env.openLink = [](const QString&) {};
-        env.endProgram = [this] { ++endRequests; };
+        env.openLink = [](const QString&) {
+        };
+        env.endProgram = [this] {
+            ++endRequests;
+        };
         env.runTimers = false;
         app = std::make_unique<Application>(std::move(env));
         if (!app->start()) {

@@ -38,8 +38,7 @@ TEST(SettingsStore, FileNamesAreTheProgramsOwn) {
     testing::TempDir dir;
     SettingsStore store(dir.path());
     for (auto name : {SettingsStore::kHealthPeriodFile, SettingsStore::kRingFile, SettingsStore::kFloatingWindowFile,
-                      SettingsStore::kEffectFile, SettingsStore::kCloseBehaviourFile,
-                      SettingsStore::kAutostartFile}) {
+                      SettingsStore::kEffectFile, SettingsStore::kCloseBehaviourFile, SettingsStore::kAutostartFile}) {
         ASSERT_TRUE(store.writeSettingText(name, "1"));
     }
     for (auto name : {"set.dll", "music.dll", "xfc.dll", "Special effects.dll", "exit SET.dll", "Boot operation.dll"}) {
