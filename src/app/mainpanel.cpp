@@ -67,16 +67,24 @@ QPushButton* faceButton(QWidget* parent, const char* name, QRect place, const QP
     return b;
 }
 
+// The list buttons: light glass on dark skins, dark glass on the light one.
+QString listButtonStyle(bool lightBackground) {
+    const char* text = lightBackground ? "#17303d" : "white";
+    const char* glass = lightBackground ? "rgba(0,60,70,30)" : "rgba(255,255,255,38)";
+    const char* hover = lightBackground ? "rgba(0,60,70,55)" : "rgba(255,255,255,60)";
+    const char* edge = lightBackground ? "rgba(0,60,70,90)" : "rgba(255,255,255,90)";
+    return QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %4; border-radius: 6px;"
+                          " font-size: 14px; }"
+                          "QPushButton:hover { background: %3; }"
+                          "QPushButton:disabled { color: rgba(128,128,128,160); }")
+        .arg(QLatin1String(text), QLatin1String(glass), QLatin1String(hover), QLatin1String(edge));
+}
+
 QPushButton* textButton(QWidget* parent, const char* name, QRect place, const QString& text) {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(QString::fromUtf8(name));
     b->setGeometry(place);
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral(
-        "QPushButton { color: white; background: rgba(255,255,255,38); border: 1px solid rgba(255,255,255,90);"
-        " border-radius: 6px; font-size: 14px; }"
-        "QPushButton:hover { background: rgba(255,255,255,60); }"
-        "QPushButton:disabled { color: rgba(255,255,255,120); }"));
     return b;
 }
 
@@ -236,9 +244,12 @@ void MainPanel::setBackgroundSkin(const QString& skinName) {
     skin_ = skinName;
     background_ = artwork::panelBackground(skinName, kWidth, kHeight);
     // The light skin takes dark text; every other background is dark.
+    const bool light = artwork::isLightBackground(skinName);
     QPalette pal = palette();
-    pal.setColor(QPalette::WindowText, artwork::isLightBackground(skinName) ? QColor(20, 40, 48) : Qt::white);
+    pal.setColor(QPalette::WindowText, light ? QColor(20, 40, 48) : Qt::white);
     setPalette(pal);
+    todayListButton->setStyleSheet(listButtonStyle(light));
+    weekListButton->setStyleSheet(listButtonStyle(light));
     update();
 }
 

@@ -394,6 +394,8 @@ void AppTest::skinFromTheTable() {
     QCOMPARE(app.state().skinTextColour, gbk("黑色"));
     // Day over with a black-text skin: the headline turns black.
     QCOMPARE(textColour(app.panel().headlineLabel), QColor(0, 0, 0));
+    // The light background takes dark text everywhere.
+    QVERIFY(textColour(app.panel().greetingLabel).lightness() < 100);
 }
 
 void AppTest::todayAndWeekLists() {

@@ -6,10 +6,13 @@
 #include "apphost.h"
 
 #include "app/mainpanel.h"
+
 #include "app/trayicon.h"
 #include "reminder/schedulescan.h"
+#include <QLabel>
 
 #include <QGuiApplication>
+#include <QPainter>
 #include <QScreen>
 
 using namespace tidelark;
@@ -24,6 +27,22 @@ void grabScreen(const QString& dir, const QString& name) {
 
 } // namespace
 
+// Every skin side by side, on a panel showing a class to come.
+void skinSheet(MainPanel& shown, const QString& dir) {
+    const QStringList skins{QString(), "白黑", "白绿", "橙黄", "白蓝", "白紫", "绿白青"};
+    QImage sheet(590 * 4, 433 * 2, QImage::Format_RGB32);
+    sheet.fill(Qt::darkGray);
+    QPainter painter(&sheet);
+    const QString before = shown.backgroundSkin();
+    for (int i = 0; i < skins.size(); ++i) {
+        shown.setBackgroundSkin(skins[i]);
+        painter.drawPixmap((i % 4) * 590, (i / 4) * 433, shown.grab());
+    }
+    painter.end();
+    shown.setBackgroundSkin(before);
+    sheet.save(dir + QStringLiteral("/skins.png"));
+}
+
 int main(int argc, char* argv[]) {
     QApplication qapp(argc, argv);
     const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
@@ -37,6 +56,7 @@ int main(int argc, char* argv[]) {
     qInfo("tray available: %d", app.tray().isTrayAvailable());
     app.panel().show();
     grabScreen(dir, QStringLiteral("screen-start-balloon"));
+    skinSheet(app.panel(), dir);
 
     // The five-minute toast, held up long enough to be seen.
     host.clock.setTime(10, 0);
