@@ -9,6 +9,14 @@ namespace tidelark {
 // written (an installed copy), the per-user data directory takes its place.
 std::filesystem::path programDirectory();
 
+// The choice itself: the executable's directory when it can be written, else
+// the per-user data directory.
+std::filesystem::path chooseProgramDirectory(const std::filesystem::path& executableDir, bool executableDirWritable,
+                                             const std::filesystem::path& userDataDir);
+
+// The per-user data directory of this program ($XDG_DATA_HOME/Tidelark or ~/.local/share/Tidelark).
+std::filesystem::path userDataDirectory();
+
 // The directory of the running executable itself.
 std::filesystem::path executableDirectory();
 

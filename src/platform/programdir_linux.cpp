@@ -12,6 +12,8 @@ bool isWritableDirectory(const std::filesystem::path& dir) {
     return !dir.empty() && ::access(dir.c_str(), W_OK | X_OK) == 0;
 }
 
+} // namespace
+
 std::filesystem::path userDataDirectory() {
     std::filesystem::path base;
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg == '/') {
@@ -24,8 +26,6 @@ std::filesystem::path userDataDirectory() {
     return base / "Tidelark";
 }
 
-} // namespace
-
 std::filesystem::path executableDirectory() {
     std::error_code ec;
     const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -35,15 +35,17 @@ std::filesystem::path executableDirectory() {
     return exe.parent_path();
 }
 
+std::filesystem::path chooseProgramDirectory(const std::filesystem::path& executableDir, bool executableDirWritable,
+                                             const std::filesystem::path& userDataDir) {
+    return executableDirWritable ? executableDir : userDataDir;
+}
+
 std::filesystem::path programDirectory() {
     const auto exeDir = executableDirectory();
-    if (isWritableDirectory(exeDir)) {
-        return exeDir;
-    }
-    const auto userDir = userDataDirectory();
+    const auto chosen = chooseProgramDirectory(exeDir, isWritableDirectory(exeDir), userDataDirectory());
     std::error_code ec;
-    std::filesystem::create_directories(userDir, ec);
-    return userDir;
+    std::filesystem::create_directories(chosen, ec);
+    return chosen;
 }
 
 } // namespace tidelark
