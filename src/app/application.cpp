@@ -219,7 +219,13 @@ void Application::createWindows() {
 
 void Application::connectCommands() {
     MainPanel& p = *panel_;
-    connect(p.scanTimer, &QTimer::timeout, this, [this] { scan_->onTimerTick(); });
+    // Each tick's scan runs from the event queue, not inside the timer's own handler: Qt
+    // holds back a timer whose handler is still running, and a scan waiting on a toast
+    // must not keep the next minute's scan from running.
+    connect(p.scanTimer, &QTimer::timeout, this, [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { scan_->onTimerTick(); }, Qt::QueuedConnection);
+    });
     connect(&p, &MainPanel::firstActivated, this, &Application::onFirstActivation);
     connect(&p, &MainPanel::closeRefused, this, [this] { setPanelCaptions(false); });
 
@@ -243,13 +249,10 @@ void Application::connectCommands() {
         setPanelCaptions(panel_->isVisible());
     });
     connect(f.panelAction, &QAction::triggered, this, [this] {
-        const auto captions = [this](bool shown) {
-            setPanelCaptions(shown);
-        };
         if (floating_->panelAction->text() == QStringLiteral("隐藏主窗口")) {
-            hideMainPanelAnimated(panel_.get(), *settings_, *clock_, captions);
+            hidePanelAnimated();
         } else {
-            showMainPanelAnimated(panel_.get(), *settings_, *clock_, captions);
+            showPanelAnimated();
         }
     });
     connect(&f, &FloatingStatusWindow::hiddenFromMenu, this,
@@ -270,18 +273,19 @@ void Application::connectScheduleCommands() {
     connect(editor_.get(), &ScheduleEditor::closed, this, [this] {
         // Whatever changed in the editor is announced at once.
         scan_->run();
-        showMainPanelAnimated(panel_.get(), *settings_, *clock_, [this](bool shown) { setPanelCaptions(shown); });
+        showPanelAnimated();
     });
 }
 
 void Application::openScheduleEditor() {
-    hideMainPanelAnimated(panel_.get(), *settings_, *clock_, [this](bool shown) { setPanelCaptions(shown); });
+    hidePanelAnimated();
     editor_->openScheduleEditor();
 }
 
 void Application::onFirstActivation() {
     panel_->newsLabel->setText(QString());
-    if (state_.nextTaskRow == -1) {
+    // Without a notification area the panel is the only way in: it stays.
+    if (state_.nextTaskRow == -1 || !hasTray()) {
         return;
     }
     // A class is still to come: the program lives in the tray and the floating window.
@@ -295,30 +299,46 @@ void Application::setPanelCaptions(bool panelShown) {
     floating_->panelAction->setText(caption);
 }
 
+void Application::showPanelAnimated() {
+    if (panel_->isMinimized()) {
+        panel_->setWindowState(panel_->windowState() & ~Qt::WindowMinimized);
+    }
+    showMainPanelAnimated(panel_.get(), *settings_, *clock_, [this](bool shown) { setPanelCaptions(shown); });
+}
+
+void Application::hidePanelAnimated() {
+    hideMainPanelAnimated(panel_.get(), *settings_, *clock_, [this](bool shown) { setPanelCaptions(shown); });
+}
+
+bool Application::hasTray() const {
+    return env_.trayAvailable ? env_.trayAvailable() : tray_->isTrayAvailable();
+}
+
 void Application::togglePanelByVisibility() {
-    const auto captions = [this](bool shown) {
-        setPanelCaptions(shown);
-    };
     if (panel_->isVisible()) {
-        hideMainPanelAnimated(panel_.get(), *settings_, *clock_, captions);
+        hidePanelAnimated();
     } else {
-        showMainPanelAnimated(panel_.get(), *settings_, *clock_, captions);
+        showPanelAnimated();
     }
 }
 
 void Application::togglePanelByCaption() {
-    const auto captions = [this](bool shown) {
-        setPanelCaptions(shown);
-    };
     if (panel_->trayPanelAction->text() != QStringLiteral("隐藏主窗口")) {
-        showMainPanelAnimated(panel_.get(), *settings_, *clock_, captions);
+        showPanelAnimated();
     } else {
-        hideMainPanelAnimated(panel_.get(), *settings_, *clock_, captions);
+        hidePanelAnimated();
     }
 }
 
 void Application::hidePanel() {
-    hideMainPanelAnimated(panel_.get(), *settings_, *clock_, [this](bool shown) { setPanelCaptions(shown); });
+    if (!hasTray()) {
+        // Without a notification area a hidden panel could not be brought back:
+        // it goes to the task bar instead.
+        panel_->showMinimized();
+        setPanelCaptions(false);
+        return;
+    }
+    hidePanelAnimated();
 }
 
 void Application::toggleAlwaysOnTop() {

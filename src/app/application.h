@@ -41,6 +41,7 @@ struct AppEnvironment {
     std::function<void(const QString&)> openLink; // empty: the default browser
     std::function<void()> endProgram;             // empty: leave the event loop with code 0
     bool runTimers = true;                        // false: a test drives the scan by hand
+    std::function<bool()> trayAvailable;          // empty: ask the desktop whether it has a tray
 };
 
 // The running program: start-up, the windows that live for the whole run, the
@@ -93,6 +94,9 @@ private:
     void connectScheduleCommands();
     void onFirstActivation();
     void setPanelCaptions(bool panelShown);
+    void showPanelAnimated();
+    void hidePanelAnimated();
+    bool hasTray() const;
 
     AppEnvironment env_;
     std::unique_ptr<Clock> ownClock_;

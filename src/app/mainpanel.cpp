@@ -106,7 +106,9 @@ QAction* action(QMenu* menu, const char* name, const QString& caption) {
 MainPanel::MainPanel(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("MainPanel"));
     setWindowTitle(QStringLiteral("Tidelark3.1105"));
-    setFixedSize(kWidth, kHeight);
+    // Fixed width only: the stretch effect folds the panel's height down to 2 pixels and back.
+    setFixedWidth(kWidth);
+    resize(kWidth, kHeight);
     setWindowIcon(artwork::trayIcon());
 
     titleStrip = label(this, "图片框2", {0, 0, 485, 20});
@@ -199,7 +201,10 @@ MainPanel::MainPanel(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Framele
 
     newsLabel = label(this, "标签新闻", {8, 392, 512, 24});
     newsEllipsisLabel = label(this, "标签新闻省略号", {525, 392, 48, 24}, QStringLiteral("……"));
-    weatherLabel = label(this, "标签天气预报", {0, 399, 586, 434});
+    weatherLabel = new QLabel(this); // opaque: it covers the panel when shown
+    weatherLabel->setObjectName(QStringLiteral("标签天气预报"));
+    weatherLabel->setGeometry(0, 399, 586, 434);
+    weatherLabel->setAutoFillBackground(true);
     weatherLabel->hide();
 
     skinEdit = hiddenEdit(this, "编辑框皮肤", {568, 376, 80, 20});

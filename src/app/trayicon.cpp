@@ -31,6 +31,9 @@ void TrayIcon::setToolTip(const QString& tip) {
 
 void TrayIcon::showBalloon(const QString& title, const QString& text, int msecs) {
     balloons_.append({title, text, msecs});
+    if (balloons_.size() > kBalloonsKept) {
+        balloons_.removeFirst();
+    }
     icon_->showMessage(title, text, QSystemTrayIcon::Information, msecs);
 }
 

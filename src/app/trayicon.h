@@ -29,7 +29,9 @@ public:
     QString toolTip() const { return tip_; }
     // A balloon with the information icon.
     void showBalloon(const QString& title, const QString& text, int msecs);
+    // The most recent balloons, oldest first.
     const QList<Balloon>& balloons() const { return balloons_; }
+    static constexpr qsizetype kBalloonsKept = 50;
 
     bool isTrayAvailable() const;
     QSystemTrayIcon* systemTrayIcon() const { return icon_; }

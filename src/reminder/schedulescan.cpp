@@ -58,7 +58,11 @@ std::string ScheduleScan::row(int index) const {
 
 void ScheduleScan::onTimerTick() {
     LocalDateTime now = c_.clock.now();
-    if (clockMinuteText(now.hour, now.minute) != c_.state.lastScanMinuteText) {
+    const std::string minute = clockMinuteText(now.hour, now.minute);
+    if (minute != c_.state.lastScanMinuteText) {
+        // Noted before the scan, so the ticks that come while a toast is up start a
+        // scan only when the minute changes again.
+        c_.state.lastScanMinuteText = minute;
         run();
     }
     // Read the clock again: a toast may have kept the scan for a while.

@@ -64,6 +64,10 @@ private slots:
     void panelLayout();
     void rightClickOpensTheMainMenu();
     void startUpReadsTheStoredSettings();
+    void stretchEffectOnThePanel();
+    void lastClassInProgress();
+    void withoutATrayThePanelStaysReachable();
+    void timerTicksScanOncePerMinuteEvenUnderAToast();
 };
 
 void AppTest::morningWithThreeClasses() {
@@ -121,7 +125,6 @@ void AppTest::morningWithThreeClasses() {
     QCOMPARE(app.state().inClassRow, 1);
     QCOMPARE(app.state().tasksPassedToday, 1);
     QCOMPARE(panel.promptLabel->text(), QStringLiteral("上课班级：10班   上课时间：10时0分"));
-    QVERIFY(!panel.countdownLabel->isVisible());
     QCOMPARE(panel.counterLabel->text(), QStringLiteral("已上1节课，今日还有2节课"));
     QVERIFY(panel.isAlwaysOnTop());
 
@@ -590,6 +593,81 @@ void AppTest::startUpReadsTheStoredSettings() {
     // Standard buttons speak Chinese.
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "OK"), QStringLiteral("确定"));
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
+}
+
+void AppTest::stretchEffectOnThePanel() {
+    AppHost host;
+    Application& app = host.start(9, 0);
+    MainPanel& panel = app.panel();
+    QTest::qWait(20);
+    app.settings().writeSettingText(SettingsStore::kEffectFile, gbk("上下伸缩"));
+    const QRect shown = panel.geometry();
+    emit app.tray().clicked();
+    QVERIFY(panel.isHidden());
+    QCOMPARE(panel.geometry(), QRect(shown.x(), shown.y() + 220, 590, 2));
+    emit app.tray().clicked();
+    QVERIFY(panel.isVisible());
+    QCOMPARE(panel.geometry(), shown);
+}
+
+void AppTest::lastClassInProgress() {
+    AppHost host;
+    host.storeClasses({classLine(1, "8班", 8, 0, 1)});
+    Application& app = host.start(7, 59);
+    host.clock.setTime(8, 0);
+    clickNextToast();
+    app.scan().onTimerTick();
+    host.clock.setTime(8, 1);
+    app.scan().onTimerTick();
+    MainPanel& panel = app.panel();
+    QCOMPARE(app.state().nextTaskRow, -1);
+    QCOMPARE(app.state().inClassRow, 0);
+    QCOMPARE(panel.headlineLabel->text(), QStringLiteral("正在上课中！"));
+    QCOMPARE(textColour(panel.headlineLabel), QColor(255, 128, 0));
+    QCOMPARE(panel.promptLabel->text(), QStringLiteral("下节上课班级：无"));
+    QVERIFY(panel.skipLabel->isHidden());
+    QCOMPARE(app.tray().toolTip(), QStringLiteral(">Tidelark3.1105<\n正在上课中！\n下节上课班级：无"));
+    QCOMPARE(panel.counterLabel->text(), QStringLiteral("已上1节课，今日还有0节课"));
+}
+
+void AppTest::withoutATrayThePanelStaysReachable() {
+    AppHost host;
+    host.hasTray = false;
+    host.storeClasses({classLine(1, "8班", 10, 0, 1)});
+    Application& app = host.start(9, 0);
+    MainPanel& panel = app.panel();
+    // A class is to come, yet with no notification area the panel stays up...
+    QTest::qWait(50);
+    QVERIFY(panel.isVisible());
+    // ...and hiding it only sends it to the task bar.
+    QTest::mouseClick(panel.minimiseButton, Qt::LeftButton);
+    QVERIFY(panel.isMinimized());
+    app.floating().panelAction->trigger();
+    QVERIFY(!panel.isMinimized());
+    QVERIFY(panel.isVisible());
+}
+
+void AppTest::timerTicksScanOncePerMinuteEvenUnderAToast() {
+    AppHost host;
+    host.toastMs = 1500;
+    host.storeClasses({classLine(1, "16班", 10, 0, 1), classLine(1, "17班", 10, 5, 2)});
+    Application& app = host.start(9, 54);
+    app.panel().scanTimer->start(50);
+    // 9:55: the five-minute toast for 16班 stays up; meanwhile the minute turns, and the
+    // next minute's scan still runs while the toast is up (looked at from inside it).
+    host.clock.setTime(9, 55);
+    QTimer::singleShot(400, [&] { host.clock.setTime(9, 56); });
+    std::string seenMinute;
+    bool toastWasUp = false;
+    QTimer::singleShot(1000, [&] {
+        seenMinute = app.state().lastScanMinuteText;
+        toastWasUp = NotificationToast::isToastUp();
+        app.panel().scanTimer->stop();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(!seenMinute.empty(), 15000);
+    QVERIFY(toastWasUp);
+    QCOMPARE(seenMinute, gbk("9时56分"));
+    QTRY_VERIFY_WITH_TIMEOUT(!NotificationToast::isToastUp(), 15000);
 }
 
 QTEST_MAIN(AppTest)

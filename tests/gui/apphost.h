@@ -48,6 +48,7 @@ struct AppHost {
     int endRequests = 0;
     int toastMs = 150; // short toasts keep the tests quick
     QRect toastScreen{0, 0, 1280, 1024};
+    bool hasTray = true; // as on a desktop with a notification area
     std::unique_ptr<Application> app;
 
     AppHost() {
@@ -86,6 +87,9 @@ struct AppHost {
             ++endRequests;
         };
         env.runTimers = false;
+        env.trayAvailable = [this] {
+            return hasTray;
+        };
         app = std::make_unique<Application>(std::move(env));
         if (!app->start()) {
             app.reset();
