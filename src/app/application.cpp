@@ -353,7 +353,9 @@ void Application::toggleFloatingWindow() {
     QAction* item = panel_->trayFloatingAction;
     if (item->text() != QStringLiteral("隐藏悬浮窗")) {
         floating_->show();
-        floating_->setPagePeriod(5000);
+        if (!floating_->isLessonRunning()) { // the pages would cover the lesson's countdown
+            floating_->setPagePeriod(5000);
+        }
         item->setText(QStringLiteral("隐藏悬浮窗"));
     } else {
         floating_->hide();

@@ -41,9 +41,9 @@ const QRect kBalloonSpotRect(96, 16, 26, 26);
 const QRect kUpperRect(5, 1, 112, 32);
 const QRect kLowerRect(4, 39, 113, 24);
 
-constexpr Qt::WindowFlags kIdleFlags = Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
-                                       Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint;
-constexpr Qt::WindowFlags kLessonFlags = Qt::Tool | Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint;
+// No title bar in either look: the idle look draws its own thin fixed frame, so the
+// window is 126 x 80 on every desktop and the face is the handle for dragging.
+constexpr Qt::WindowFlags kWindowFlags = Qt::Tool | Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint;
 
 int screenWidth() {
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -144,7 +144,7 @@ QPoint dockedPosition(QPoint topLeft, int width, int screenWidth) {
 }
 
 FloatingStatusWindow::FloatingStatusWindow(const ProgramState& state, const ScheduleEditor& editor, QWidget* parent)
-    : QWidget(parent, kIdleFlags), state_(state), editor_(editor) {
+    : QWidget(parent, kWindowFlags), state_(state), editor_(editor) {
     setObjectName(QStringLiteral("FloatingStatusWindow"));
     setWindowTitle(QString());
     setFixedSize(kWidth, kHeight);
@@ -227,16 +227,8 @@ void FloatingStatusWindow::setLessonLook(bool lesson) {
     if (lesson == isLessonRunning()) {
         return;
     }
-    const QPoint at = pos();
-    const bool wasShown = isVisible();
-    // A change of frame hides the window; it comes back where the teacher had it.
-    setWindowFlags(lesson ? kLessonFlags : kIdleFlags);
     applyLook(lesson);
-    if (wasShown) {
-        show();
-    }
-    keptAt_ = at;
-    move(at);
+    update();
 }
 
 void FloatingStatusWindow::applyLook(bool lesson) {
@@ -340,11 +332,6 @@ void FloatingStatusWindow::dockToEdges() {
         return;
     }
     const QRect frame = frameGeometry();
-    // Where a change of look left the window is where the teacher had it.
-    if (keptAt_ && *keptAt_ == frame.topLeft()) {
-        return;
-    }
-    keptAt_.reset();
     const QPoint docked = dockedPosition(frame.topLeft(), frame.width(), screenWidth());
     if (docked != frame.topLeft()) {
         move(docked); // move() places the frame, as frameGeometry() measures it
@@ -356,6 +343,15 @@ void FloatingStatusWindow::closeEvent(QCloseEvent* event) {
     // the way its own menu item does, so the tray item stays right.
     event->ignore();
     hideFromMenu();
+}
+
+void FloatingStatusWindow::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    if (!isLessonRunning()) {
+        QPainter painter(this);
+        painter.setPen(QColor(118, 146, 178));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
 }
 
 void FloatingStatusWindow::mousePressEvent(QMouseEvent* event) {

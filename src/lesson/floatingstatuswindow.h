@@ -93,6 +93,7 @@ signals:
 protected:
     void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -106,7 +107,6 @@ private:
     const ScheduleEditor& editor_;
     int floatingPage_ = 0;
     bool firstShown_ = false;
-    std::optional<QPoint> keptAt_; // where the last change of look placed the window
     // Moving the window by dragging its face.
     bool leftPressed_ = false;
     bool dragging_ = false;

@@ -103,17 +103,20 @@ void LessonController::startFromFloating() {
 }
 
 void LessonController::openDialog() {
-    if (dialog_ != nullptr) {
-        // One lesson at a time: a second "开始上课" brings the open dialog forward.
+    if (dialog_ != nullptr && isLessonRunning()) {
+        // One lesson at a time: a second "开始上课" brings the running lesson forward.
         showDialog();
         return;
     }
-    dialog_ = new StartClassDialog;
+    if (dialog_ == nullptr) {
+        dialog_ = new StartClassDialog;
+        connect(dialog_->startButton, &QPushButton::clicked, this, &LessonController::startOrEndLesson);
+        connect(dialog_->saveButton, &QPushButton::clicked, this, &LessonController::savePageCount);
+        connect(dialog_->lessonTimer, &QTimer::timeout, this, &LessonController::lessonTick);
+        connect(dialog_, &StartClassDialog::closeRequested, this, &LessonController::closeRequested);
+    }
+    // An idle dialog opened again proposes afresh, from the clock and the class as they are now.
     StartClassDialog* d = dialog_;
-    connect(d->startButton, &QPushButton::clicked, this, &LessonController::startOrEndLesson);
-    connect(d->saveButton, &QPushButton::clicked, this, &LessonController::savePageCount);
-    connect(d->lessonTimer, &QTimer::timeout, this, &LessonController::lessonTick);
-    connect(d, &StartClassDialog::closeRequested, this, &LessonController::closeRequested);
 
     // The class begun, or else the next one. Its name is kept for the page count:
     // the list may be reordered and the next class may move on while the dialog is open.
@@ -295,9 +298,13 @@ void LessonController::savePageCount() {
     }
     bool stored = true;
     for (const PageCountWrite& w : writes) {
-        c_.editor.setRowText(w.row, w.rowText);
+        // The working list follows the table: a row takes the count only once it is stored.
         c_.table.goToRecord(w.slot);
-        stored = c_.table.writeText(w.weekday, w.storedText) && stored;
+        if (c_.table.writeText(w.weekday, w.storedText)) {
+            c_.editor.setRowText(w.row, w.rowText);
+        } else {
+            stored = false;
+        }
     }
     if (!stored) {
         tell(QStringLiteral("保存失败，课程表文件无法写入！"), true);

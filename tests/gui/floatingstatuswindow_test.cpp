@@ -280,7 +280,8 @@ void FloatingStatusWindowTest::lessonLookKeepsPlaceAndOpacity() {
     QCoreApplication::processEvents();
     QVERIFY(!w.isLessonRunning());
     QVERIFY(w.isVisible());
-    QVERIFY(!w.windowFlags().testFlag(Qt::FramelessWindowHint));
+    // The idle frame is drawn inside the window: 126 x 80 whatever the desktop's frames.
+    QCOMPARE(w.frameGeometry().size(), QSize(126, 80));
     QVERIFY(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     QCOMPARE(w.pos(), QPoint(5, 4));
     QCOMPARE(windowOpacityByte(&w), 200);

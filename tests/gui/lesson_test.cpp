@@ -282,6 +282,14 @@ void LessonTest::pageCountGoesToEveryRowOfTheClass() {
     app.lesson().dialog()->pageEdit->setText(QStringLiteral("23"));
     app.lesson().dialog()->saveButton->click();
     QCOMPARE(storedField(app, 12, 3), wed + s7 + s9 + kSuffixHead + "23");
+
+    // A count the table does not take is not shown as stored either.
+    const std::vector<std::string> before = listRows(app);
+    app.table().close();
+    app.lesson().dialog()->pageEdit->setText(QStringLiteral("30"));
+    app.lesson().dialog()->saveButton->click();
+    QCOMPARE(host.dialogs.asked().last().text, QStringLiteral("保存失败，课程表文件无法写入！"));
+    QCOMPARE(listRows(app), before);
 }
 
 void LessonTest::saveRefusals_data() {
@@ -458,6 +466,12 @@ void LessonTest::floatingStartPausesTheReminders() {
     QCOMPARE(f.pagePeriod(), 0);
     QCOMPARE(f.lowerLabel->text(), QStringLiteral("70"));
     QCOMPARE(f.upperLabel->text(), QString());
+    // Hidden and shown again from the tray, it still shows the countdown, not the pages.
+    panel.trayFloatingAction->trigger();
+    QVERIFY(f.isHidden());
+    panel.trayFloatingAction->trigger();
+    QVERIFY(f.isVisible());
+    QCOMPARE(f.pagePeriod(), 0);
 
     // "结束上课": the dialog comes back idle and the reminders go on.
     f.endLessonAction->trigger();
@@ -497,10 +511,14 @@ void LessonTest::oneDialogAtATime() {
     app.panel().startLessonButton->click();
     StartClassDialog* first = app.lesson().dialog();
     QVERIFY(first != nullptr);
+    QCOMPARE(first->lessonTimeEdit->text(), QStringLiteral("70"));
     first->hide();
+    // Opened again twenty minutes later, the idle dialog proposes from the clock as it is now.
+    host.clock.setTime(9, 20);
     app.panel().startLessonButton->click();
     QCOMPARE(app.lesson().dialog(), first);
     QVERIFY(first->isVisible());
+    QCOMPARE(first->lessonTimeEdit->text(), QStringLiteral("50"));
     app.floating().startLessonAction->trigger();
     QCOMPARE(app.lesson().dialog(), first);
     QCOMPARE(dialogWindows(), 1);
