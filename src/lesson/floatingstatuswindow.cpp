@@ -50,6 +50,22 @@ int screenWidth() {
     return screen != nullptr ? screen->geometry().width() : 1024;
 }
 
+// The idle look's thin fixed frame, drawn over the picture and the lines.
+class FrameOverlay final : public QWidget {
+public:
+    explicit FrameOverlay(QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setPen(QColor(118, 146, 178));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+};
+
 // A line of the window: transparent, centred, and drawn a little smaller when a
 // long text ("上课时间：14时30分") would not fit the width the layout gives it.
 class LineLabel final : public QLabel {
@@ -206,6 +222,9 @@ FloatingStatusWindow::FloatingStatusWindow(const ProgramState& state, const Sche
     connect(hideSelfAction, &QAction::triggered, this, &FloatingStatusWindow::hideFromMenu);
     connect(hideAction, &QAction::triggered, this, &FloatingStatusWindow::hideFromMenu);
 
+    frame_ = new FrameOverlay(this);
+    frame_->setGeometry(rect());
+    frame_->raise();
     applyLook(false);
     move(screenWidth() - kRightOffset, kTop);
     tidelark::setWindowOpacity(this, kIdleOpacity);
@@ -233,6 +252,7 @@ void FloatingStatusWindow::setLessonLook(bool lesson) {
 
 void FloatingStatusWindow::applyLook(bool lesson) {
     picture->setHidden(lesson);
+    frame_->setHidden(lesson);
     QPalette pal = palette();
     if (lesson) {
         pal.setColor(QPalette::Window, QColor(255, 255, 255));
@@ -343,15 +363,6 @@ void FloatingStatusWindow::closeEvent(QCloseEvent* event) {
     // the way its own menu item does, so the tray item stays right.
     event->ignore();
     hideFromMenu();
-}
-
-void FloatingStatusWindow::paintEvent(QPaintEvent* event) {
-    QWidget::paintEvent(event);
-    if (!isLessonRunning()) {
-        QPainter painter(this);
-        painter.setPen(QColor(118, 146, 178));
-        painter.drawRect(rect().adjusted(0, 0, -1, -1));
-    }
 }
 
 void FloatingStatusWindow::mousePressEvent(QMouseEvent* event) {

@@ -93,7 +93,6 @@ signals:
 protected:
     void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -103,6 +102,7 @@ private:
     void applyLook(bool lesson);
     void dockToEdges();
 
+    QWidget* frame_ = nullptr; // the idle look's frame
     const ProgramState& state_;
     const ScheduleEditor& editor_;
     int floatingPage_ = 0;
