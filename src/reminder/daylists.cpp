@@ -82,18 +82,7 @@ void DayLists::fillList(bool wholeWeek) {
 void DayLists::toggleWeekList() {
     QTreeWidget* list = panel_.dayList;
     panel_.rowCountLabel->move(list->width() - panel_.rowCountLabel->width(), list->y() + 3);
-    if (!weekList_) {
-        fold();
-        waitProcessingEvents(100);
-    }
-    fillList(true);
-    if (panel_.listBackdrop->isVisible()) {
-        fold();
-    } else {
-        weekList_ = true;
-        unfold();
-    }
-    panel_.setFocus();
+    toggleList(true);
     panel_.rowCountLabel->setText(QStringLiteral("全部共有【%1】项任务").arg(list->topLevelItemCount()));
     panel_.counterLabel->hide();
 }
@@ -104,19 +93,24 @@ void DayLists::toggleTodayList() {
     QLabel* counter = panel_.counterLabel;
     rows->move(list->width() - rows->width() - counter->width() - 10, list->y() + 3);
     counter->move(list->width() - counter->width(), list->y() + 3);
-    if (weekList_) {
+    toggleList(false);
+    rows->setText(QStringLiteral("今日共有【%1】项任务").arg(list->topLevelItemCount()));
+}
+
+void DayLists::toggleList(bool wholeWeek) {
+    // The other list was the last one shown (the week list also before any list): fold first.
+    if (weekList_ != wholeWeek) {
         fold();
         waitProcessingEvents(100);
     }
-    fillList(false);
+    fillList(wholeWeek);
     if (panel_.listBackdrop->isVisible()) {
-        fold();
+        fold(); // this list was showing: the click puts it away
     } else {
-        weekList_ = false;
+        weekList_ = wholeWeek;
         unfold();
     }
     panel_.setFocus();
-    rows->setText(QStringLiteral("今日共有【%1】项任务").arg(list->topLevelItemCount()));
 }
 
 void DayLists::skipNextClass() {

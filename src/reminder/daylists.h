@@ -36,6 +36,7 @@ private:
     void unfold();
     void fold();
     void fillList(bool wholeWeek);
+    void toggleList(bool wholeWeek);
     void setListButtonsEnabled(bool enabled);
 
     MainPanel& panel_;

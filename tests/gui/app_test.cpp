@@ -409,7 +409,12 @@ void AppTest::todayAndWeekLists() {
     MainPanel& panel = app.panel();
     QTest::qWait(20);
 
+    // While the list unfolds, both buttons wait.
+    bool enabledDuringUnfold = true;
+    QTimer::singleShot(
+        3, [&] { enabledDuringUnfold = panel.todayListButton->isEnabled() || panel.weekListButton->isEnabled(); });
     QTest::mouseClick(panel.todayListButton, Qt::LeftButton);
+    QVERIFY(!enabledDuringUnfold);
     QVERIFY(panel.dayList->isVisible());
     QCOMPARE(panel.dayList->geometry(), QRect(18, 65, 554, 208));
     QCOMPARE(panel.dayList->topLevelItemCount(), 3);
