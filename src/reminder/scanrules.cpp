@@ -2,7 +2,6 @@
 
 #include "schedule/entryline.h"
 #include "text/gbk.h"
-#include "text/textops.h"
 
 namespace tidelark {
 
@@ -58,7 +57,7 @@ std::string startTimeWithMinute(std::string_view row) {
     if (row.empty()) {
         return {};
     }
-    return removeSpaces(ScheduleEntryLine::startTimeText(row) + gbk("分"));
+    return ScheduleEntryLine::startTimeText(row) + gbk("分");
 }
 
 bool isFiveMinutesBefore(std::string_view nextRow, int hour, int minute) {

@@ -60,12 +60,10 @@ struct AppHost {
     void storeClasses(std::initializer_list<std::string> lines) {
         ScheduleDatabase table;
         table.open(dir / "Tidelark.edb");
-        int slotOfDay[8] = {};
         for (const std::string& line : lines) {
             const int day = ScheduleEntryLine::weekdayDigit(line);
             table.goToRecord(ScheduleEntryLine::slotNumber(line));
             table.writeText(day, line);
-            ++slotOfDay[day];
         }
     }
 
