@@ -1,9 +1,9 @@
 #include "app/application.h"
 
-#include "app/dialogs.h"
-#include "app/mainpanel.h"
-#include "app/qtext.h"
-#include "app/trayicon.h"
+#include "ui/dialogs.h"
+#include "panel/mainpanel.h"
+#include "ui/qtext.h"
+#include "panel/trayicon.h"
 #include "lesson/floatingstatuswindow.h"
 #include "lesson/lessoncontroller.h"
 #include "platform/clock.h"

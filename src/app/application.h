@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/programstate.h"
 #include "platform/ringplayer.h"
+#include "reminder/programstate.h"
 
 #include <QObject>
 #include <QRect>

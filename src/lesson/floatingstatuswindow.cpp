@@ -1,7 +1,7 @@
 #include "lesson/floatingstatuswindow.h"
 
-#include "app/programstate.h"
-#include "app/qtext.h"
+#include "reminder/programstate.h"
+#include "ui/qtext.h"
 #include "schedule/entryline.h"
 #include "schedule/scheduleeditor.h"
 #include "settings/windoweffects.h"

@@ -1,9 +1,9 @@
 #include "lesson/lessoncontroller.h"
 
-#include "app/dialogs.h"
-#include "app/mainpanel.h"
-#include "app/programstate.h"
-#include "app/qtext.h"
+#include "ui/dialogs.h"
+#include "panel/mainpanel.h"
+#include "reminder/programstate.h"
+#include "ui/qtext.h"
 #include "lesson/floatingstatuswindow.h"
 #include "lesson/lessonrules.h"
 #include "lesson/startclassdialog.h"

@@ -1,9 +1,9 @@
 #include "reminder/daylists.h"
 
-#include "app/eventwait.h"
-#include "app/mainpanel.h"
-#include "app/programstate.h"
-#include "app/qtext.h"
+#include "ui/eventwait.h"
+#include "panel/mainpanel.h"
+#include "reminder/programstate.h"
+#include "ui/qtext.h"
 #include "reminder/schedulescan.h"
 #include "schedule/scheduledatabase.h"
 #include "schedule/scheduleeditor.h"

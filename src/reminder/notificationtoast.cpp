@@ -1,6 +1,6 @@
 #include "reminder/notificationtoast.h"
 
-#include "app/eventwait.h"
+#include "ui/eventwait.h"
 #include "platform/ringplayer.h"
 
 #include <QDesktopServices>

@@ -1,9 +1,9 @@
 #include "reminder/schedulescan.h"
 
-#include "app/mainpanel.h"
-#include "app/programstate.h"
-#include "app/qtext.h"
-#include "app/trayicon.h"
+#include "panel/mainpanel.h"
+#include "reminder/programstate.h"
+#include "ui/qtext.h"
+#include "panel/trayicon.h"
 #include "lesson/floatingstatuswindow.h"
 #include "platform/clock.h"
 #include "platform/ringplayer.h"

@@ -1,8 +1,8 @@
 #include "settings/applyskin.h"
 
-#include "app/mainpanel.h"
-#include "app/programstate.h"
-#include "app/qtext.h"
+#include "panel/mainpanel.h"
+#include "reminder/programstate.h"
+#include "ui/qtext.h"
 #include "schedule/scheduledatabase.h"
 #include "settings/skins.h"
 #include "text/gbk.h"

@@ -1,6 +1,6 @@
 #include "settings/windoweffects.h"
 
-#include "app/eventwait.h"
+#include "ui/eventwait.h"
 #include "platform/clock.h"
 #include "settings/settingsstore.h"
 #include "text/gbk.h"

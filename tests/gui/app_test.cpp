@@ -1,8 +1,8 @@
 #include "apphost.h"
 
-#include "app/mainpanel.h"
-#include "app/qtext.h"
-#include "app/trayicon.h"
+#include "panel/mainpanel.h"
+#include "ui/qtext.h"
+#include "panel/trayicon.h"
 #include "lesson/floatingstatuswindow.h"
 #include "reminder/daylists.h"
 #include "reminder/schedulescan.h"

@@ -5,7 +5,7 @@
 // no running timers (the test drives the scan).
 
 #include "app/application.h"
-#include "app/dialogs.h"
+#include "ui/dialogs.h"
 #include "platform/ringplayer.h"
 #include "reminder/notificationtoast.h"
 #include "schedule/entryline.h"

@@ -1,5 +1,5 @@
-#include "app/dialogs.h"
-#include "app/programstate.h"
+#include "ui/dialogs.h"
+#include "reminder/programstate.h"
 #include "lesson/floatingstatuswindow.h"
 #include "schedule/entryline.h"
 #include "schedule/scheduledatabase.h"

@@ -1,8 +1,8 @@
 #include "apphost.h"
 
-#include "app/mainpanel.h"
-#include "app/programstate.h"
-#include "app/trayicon.h"
+#include "panel/mainpanel.h"
+#include "reminder/programstate.h"
+#include "panel/trayicon.h"
 #include "lesson/floatingstatuswindow.h"
 #include "lesson/lessoncontroller.h"
 #include "lesson/startclassdialog.h"

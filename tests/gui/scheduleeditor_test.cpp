@@ -1,8 +1,8 @@
 #include "schedule/scheduleeditor.h"
 
-#include "app/dialogs.h"
-#include "app/programstate.h"
-#include "app/qtext.h"
+#include "ui/dialogs.h"
+#include "reminder/programstate.h"
+#include "ui/qtext.h"
 #include "schedule/entryline.h"
 #include "schedule/scheduledatabase.h"
 #include "support/fakeclock.h"

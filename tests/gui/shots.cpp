@@ -5,9 +5,9 @@
 
 #include "apphost.h"
 
-#include "app/mainpanel.h"
+#include "panel/mainpanel.h"
 
-#include "app/trayicon.h"
+#include "panel/trayicon.h"
 #include "reminder/schedulescan.h"
 #include <QLabel>
 

@@ -1,4 +1,4 @@
-#include "app/eventwait.h"
+#include "ui/eventwait.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
-#include "app/trayicon.h"
+#include "panel/trayicon.h"
 
-#include "app/artwork.h"
+#include "ui/artwork.h"
 
 #include <QMenu>
 #include <QSystemTrayIcon>

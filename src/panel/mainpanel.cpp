@@ -1,6 +1,6 @@
-#include "app/mainpanel.h"
+#include "panel/mainpanel.h"
 
-#include "app/artwork.h"
+#include "ui/artwork.h"
 
 #include <QAction>
 #include <QCloseEvent>
