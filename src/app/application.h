@@ -1,5 +1,6 @@
 #pragma once
 
+#include "online/endpoints.h"
 #include "platform/ringplayer.h"
 #include "reminder/programstate.h"
 
@@ -42,6 +43,7 @@ struct AppEnvironment {
     std::function<void()> endProgram;             // empty: leave the event loop with code 0
     bool runTimers = true;                        // false: a test drives the scan by hand
     std::function<bool()> trayAvailable;          // empty: ask the desktop whether it has a tray
+    Endpoints endpoints = Endpoints::built();     // the services' addresses
 };
 
 // The running program: start-up, the windows that live for the whole run, the
@@ -67,6 +69,7 @@ public:
     SettingsStore& settings() { return *settings_; }
     Dialogs& dialogs() { return *dialogs_; }
     const Clock& clock() const { return *clock_; }
+    const Endpoints& endpoints() const { return env_.endpoints; }
     RingPlayer& ring() { return *ring_; }
     LessonController& lesson() { return *lesson_; }
 
