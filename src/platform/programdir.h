@@ -20,4 +20,9 @@ std::filesystem::path userDataDirectory();
 // The directory of the running executable itself.
 std::filesystem::path executableDirectory();
 
+// The folder of the rings that come with the program (share/tidelark/rings beside
+// an installed executable's bin folder); empty when this copy has none.
+std::filesystem::path bundledRingFolder();
+std::filesystem::path bundledRingFolder(const std::filesystem::path& executableDir);
+
 } // namespace tidelark

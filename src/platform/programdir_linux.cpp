@@ -40,6 +40,16 @@ std::filesystem::path chooseProgramDirectory(const std::filesystem::path& execut
     return executableDirWritable ? executableDir : userDataDir;
 }
 
+std::filesystem::path bundledRingFolder(const std::filesystem::path& executableDir) {
+    std::error_code ec;
+    const auto folder = (executableDir / ".." / "share" / "tidelark" / "rings").lexically_normal();
+    return std::filesystem::is_directory(folder, ec) ? folder : std::filesystem::path{};
+}
+
+std::filesystem::path bundledRingFolder() {
+    return bundledRingFolder(executableDirectory());
+}
+
 std::filesystem::path programDirectory() {
     const auto exeDir = executableDirectory();
     const auto chosen = chooseProgramDirectory(exeDir, isWritableDirectory(exeDir), userDataDirectory());

@@ -1,5 +1,7 @@
 #include "platform/programdir.h"
 
+#include "support/tempdir.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -24,6 +26,14 @@ TEST(ProgramDirectory, UserDataDirectoryFollowsXdg) {
 TEST(ProgramDirectory, TheRunningExecutablesDirectory) {
     // The tests run from the build tree, which is writable: the data stays beside them.
     EXPECT_TRUE(std::filesystem::exists(executableDirectory() / "platform_tests"));
+}
+
+TEST(ProgramDirectory, BundledRingsSitBesideAnInstalledBinFolder) {
+    testing::TempDir prefix;
+    std::filesystem::create_directories(prefix / "bin");
+    EXPECT_EQ(bundledRingFolder(prefix / "bin"), std::filesystem::path{}); // a copy without rings
+    std::filesystem::create_directories(prefix / "share" / "tidelark" / "rings");
+    EXPECT_EQ(bundledRingFolder(prefix / "bin"), (prefix / "share" / "tidelark" / "rings").lexically_normal());
 }
 
 } // namespace
