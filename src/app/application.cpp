@@ -1,11 +1,9 @@
 #include "app/application.h"
 
-#include "ui/dialogs.h"
-#include "panel/mainpanel.h"
-#include "ui/qtext.h"
-#include "panel/trayicon.h"
 #include "lesson/floatingstatuswindow.h"
 #include "lesson/lessoncontroller.h"
+#include "panel/mainpanel.h"
+#include "panel/trayicon.h"
 #include "platform/clock.h"
 #include "platform/programdir.h"
 #include "platform/ringplayer.h"
@@ -19,6 +17,8 @@
 #include "settings/skins.h"
 #include "settings/windoweffects.h"
 #include "text/gbk.h"
+#include "ui/dialogs.h"
+#include "ui/qtext.h"
 
 #include <QAction>
 #include <QApplication>
@@ -245,7 +245,11 @@ void Application::connectCommands() {
     FloatingStatusWindow& f = *floating_;
     connect(&f, &FloatingStatusWindow::pictureClicked, this, [this] {
         // A click on the floating window shows or hides the panel at once, without effect.
-        panel_->setVisible(!panel_->isVisible());
+        if (panel_->isVisible()) {
+            panel_->hide();
+        } else {
+            showMainPanelAtOnce(panel_.get());
+        }
         setPanelCaptions(panel_->isVisible());
     });
     connect(f.panelAction, &QAction::triggered, this, [this] {

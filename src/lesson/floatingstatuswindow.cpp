@@ -1,10 +1,10 @@
 #include "lesson/floatingstatuswindow.h"
 
 #include "reminder/programstate.h"
-#include "ui/qtext.h"
 #include "schedule/entryline.h"
 #include "schedule/scheduleeditor.h"
 #include "settings/windoweffects.h"
+#include "ui/qtext.h"
 
 #include <QAction>
 #include <QApplication>
@@ -36,7 +36,10 @@ const QColor kRed(255, 0, 0);
 const QColor kPurple(144, 0, 255);
 const QColor kOrange(255, 128, 0);
 
-const QRect kPictureRect(0, 0, 122, 74);
+// The picture fills the client area of the idle look. The window draws its own thin frame
+// over it instead of taking a desktop frame, so the picture is the whole 126 x 80 window:
+// a click anywhere on the idle window is a click on the picture.
+const QRect kPictureRect(0, 0, FloatingStatusWindow::kWidth, FloatingStatusWindow::kHeight);
 const QRect kBalloonSpotRect(96, 16, 26, 26);
 const QRect kUpperRect(5, 1, 112, 32);
 const QRect kLowerRect(4, 39, 113, 24);
@@ -257,7 +260,6 @@ void FloatingStatusWindow::applyLook(bool lesson) {
     if (lesson) {
         pal.setColor(QPalette::Window, QColor(255, 255, 255));
     } else {
-        // The strip the picture leaves at the right and bottom continues its sky.
         pal.setBrush(QPalette::Window, QBrush(skyGradient()));
     }
     setPalette(pal);
@@ -268,11 +270,28 @@ bool FloatingStatusWindow::isLessonRunning() const {
 }
 
 void FloatingStatusWindow::showNextPage() {
+    lastShownPage_ = floatingPage_;
+    floatingPage_ = showPage(floatingPage_);
+}
+
+void FloatingStatusWindow::refreshShownPage() {
+    if (lastShownPage_ < 0) {
+        return;
+    }
+    const int next = showPage(lastShownPage_);
+    // The first page decides by itself whether the cycle stays on it.
+    if (lastShownPage_ == 0) {
+        floatingPage_ = next;
+    }
+}
+
+int FloatingStatusWindow::showPage(int page) {
+    int p = page;
     const int row = state_.nextTaskRow;
     const bool hasNext = row != -1;
     const std::string line = hasNext ? editor_.rowText(row) : std::string();
 
-    switch (floatingPage_) {
+    switch (p) {
     case 0:
         upperLabel->setText(QStringLiteral("下节上课班级"));
         if (!hasNext) {
@@ -280,7 +299,7 @@ void FloatingStatusWindow::showNextPage() {
             upperLabel->setText(QStringLiteral("今日已无上课班级"));
             lowerLabel->clear();
             // Stay on this page while there is nothing to come.
-            floatingPage_ = -1;
+            p = -1;
         } else {
             setTextColour(upperLabel, kBlue);
             setTextColour(lowerLabel, kRed);
@@ -312,7 +331,7 @@ void FloatingStatusWindow::showNextPage() {
     default:
         break;
     }
-    floatingPage_ = floatingPage_ >= 2 ? 0 : floatingPage_ + 1;
+    return p >= 2 ? 0 : p + 1;
 }
 
 void FloatingStatusWindow::setTextColour(QLabel* label, const QColor& colour) {
@@ -338,6 +357,10 @@ void FloatingStatusWindow::showEvent(QShowEvent* event) {
         setTextColour(upperLabel, kBlue);
         upperLabel->setText(QStringLiteral("收集信息中"));
         lowerLabel->clear();
+    } else if (!isLessonRunning()) {
+        // Coming back after a while: the page it left off on shows today's values at
+        // once, not the countdown of a class that has long begun.
+        refreshShownPage();
     }
 }
 

@@ -53,6 +53,8 @@ public:
 
     // One tick of the status pages: shows the page due and moves on.
     void showNextPage();
+    // Shows the page last shown again with the current values; the cycle goes on as it was.
+    void refreshShownPage();
     int floatingPage() const { return floatingPage_; } // page the next tick shows
 
     // Text colour of one of the two lines (also used by the lesson dialog).
@@ -100,12 +102,15 @@ protected:
 
 private:
     void applyLook(bool lesson);
+    // Writes page `page` and returns the page the next tick shows.
+    int showPage(int page);
     void dockToEdges();
 
     QWidget* frame_ = nullptr; // the idle look's frame
     const ProgramState& state_;
     const ScheduleEditor& editor_;
     int floatingPage_ = 0;
+    int lastShownPage_ = -1; // -1: no page shown yet
     bool firstShown_ = false;
     // Moving the window by dragging its face.
     bool leftPressed_ = false;

@@ -1,9 +1,9 @@
 #include "settings/windoweffects.h"
 
-#include "ui/eventwait.h"
 #include "platform/clock.h"
 #include "settings/settingsstore.h"
 #include "text/gbk.h"
+#include "ui/eventwait.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -60,6 +60,24 @@ std::optional<int> nextFadeValue(FadeDirection direction, int value) {
 
 int firstFadeValue(FadeDirection direction) {
     return direction == FadeDirection::In ? kFadeInFirst : kFadeOutFirst;
+}
+
+// Unfolds a panel the stretch left as a strip: back up to where it stood, at full height.
+void restorePanelSpan(QWidget* panel) {
+    if (panel->height() >= kPanelFullHeight) {
+        return;
+    }
+    while (const auto step = nextStretchShowStep(spanOf(panel))) {
+        applySpan(panel, *step);
+    }
+    applySpan(panel, {spanOf(panel).top, kPanelFullHeight});
+}
+
+// Makes a panel the fade left invisible opaque again.
+void restorePanelOpacity(QWidget* panel) {
+    if (windowOpacityByte(panel) == 0) {
+        setWindowOpacity(panel, 255);
+    }
 }
 
 } // namespace
@@ -174,14 +192,11 @@ void showMainPanelAnimated(QWidget* panel, const SettingsStore& settings, const 
         const PanelEffect effect = storedEffect(settings);
         // A panel hidden by an effect the teacher has since switched off would come
         // back collapsed or invisible: give it back its full size and opacity.
-        if (effect != PanelEffect::Stretch && panel->height() < kPanelFullHeight) {
-            while (const auto step = nextStretchShowStep(spanOf(panel))) {
-                applySpan(panel, *step);
-            }
-            applySpan(panel, {spanOf(panel).top, kPanelFullHeight});
+        if (effect != PanelEffect::Stretch) {
+            restorePanelSpan(panel);
         }
-        if (effect != PanelEffect::Fade && windowOpacityByte(panel) == 0) {
-            setWindowOpacity(panel, 255);
+        if (effect != PanelEffect::Fade) {
+            restorePanelOpacity(panel);
         }
     }
     if (guard && storedEffect(settings) == PanelEffect::Stretch) {
@@ -203,6 +218,15 @@ void showMainPanelAnimated(QWidget* panel, const SettingsStore& settings, const 
     if (setCaptions) {
         setCaptions(true);
     }
+}
+
+void showMainPanelAtOnce(QWidget* panel) {
+    if (panel == nullptr) {
+        return;
+    }
+    restorePanelSpan(panel);
+    restorePanelOpacity(panel);
+    panel->show();
 }
 
 } // namespace tidelark

@@ -71,4 +71,9 @@ void hideMainPanelAnimated(QWidget* panel, const SettingsStore& settings, const 
 void showMainPanelAnimated(QWidget* panel, const SettingsStore& settings, const Clock& clock,
                            const PanelCaptionUpdate& setCaptions);
 
+// Shows the main panel at once, without effect. A panel an effect left folded to a
+// strip or faded out first gets back its full height, its place and its opacity,
+// so it never comes back as an invisible window that swallows clicks.
+void showMainPanelAtOnce(QWidget* panel);
+
 } // namespace tidelark

@@ -1,13 +1,14 @@
 #include "apphost.h"
 
-#include "panel/mainpanel.h"
-#include "ui/qtext.h"
-#include "panel/trayicon.h"
 #include "lesson/floatingstatuswindow.h"
+#include "panel/mainpanel.h"
+#include "panel/trayicon.h"
 #include "reminder/daylists.h"
 #include "reminder/schedulescan.h"
 #include "schedule/scheduleeditor.h"
 #include "settings/settingsstore.h"
+#include "settings/windoweffects.h"
+#include "ui/qtext.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -613,6 +614,19 @@ void AppTest::stretchEffectOnThePanel() {
     emit app.tray().clicked();
     QVERIFY(panel.isVisible());
     QCOMPARE(panel.geometry(), shown);
+
+    // Hidden by the tray with an effect, brought back by a click on the floating window's
+    // picture: whole, in its place, and opaque, though no effect runs.
+    for (const char* effect : {"上下伸缩", "渐隐渐现"}) {
+        app.settings().writeSettingText(SettingsStore::kEffectFile, gbk(effect));
+        emit app.tray().clicked();
+        QVERIFY(panel.isHidden());
+        emit app.floating().pictureClicked();
+        QVERIFY(panel.isVisible());
+        QCOMPARE(panel.geometry(), shown);
+        QCOMPARE(windowOpacityByte(&panel), 255);
+        QCOMPARE(panel.trayPanelAction->text(), QStringLiteral("隐藏主窗口"));
+    }
 }
 
 void AppTest::lastClassInProgress() {

@@ -1,6 +1,5 @@
-#include "ui/dialogs.h"
-#include "reminder/programstate.h"
 #include "lesson/floatingstatuswindow.h"
+#include "reminder/programstate.h"
 #include "schedule/entryline.h"
 #include "schedule/scheduledatabase.h"
 #include "schedule/scheduleeditor.h"
@@ -8,6 +7,7 @@
 #include "support/fakeclock.h"
 #include "support/tempdir.h"
 #include "text/gbk.h"
+#include "ui/dialogs.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -82,11 +82,13 @@ private slots:
     void pagesCycleThroughClassTimeAndTimeLeft();
     void withoutNextClassEveryTickSaysNoneLeft();
     void nextClassGoneMidCycle();
+    void reappearingShowsCurrentValues();
     void pageTimerPeriodFromOutside();
     void dockingRule_data();
     void dockingRule();
     void movingSnapsOnlyBetweenLessons();
     void lessonLookKeepsPlaceAndOpacity();
+    void idleFrameGoesForALessonAndComesBack();
     void leftClickOnPictureAsksForPanel();
     void menusInOrder();
     void rightButtonOpensMenuOfTheLook();
@@ -191,6 +193,41 @@ void FloatingStatusWindowTest::nextClassGoneMidCycle() {
     QVERIFY(w.lowerLabel->text().isEmpty());
 }
 
+void FloatingStatusWindowTest::reappearingShowsCurrentValues() {
+    Schedule s;
+    FloatingStatusWindow w(s.state, *s.editor);
+    w.show();
+    w.showNextPage();
+    w.showNextPage();
+    w.showNextPage(); // the time-left page: 0时25分
+    w.hide();
+
+    // Twenty minutes later the window comes back: the page it left off on shows
+    // the time left now, and the cycle goes on with the class page.
+    s.state.minutesToNextClass = 5;
+    w.show();
+    QCOMPARE(w.upperLabel->text(), QStringLiteral("离下节上课时间"));
+    QCOMPARE(w.lowerLabel->text(), QStringLiteral("0时5分"));
+    QCOMPARE(w.floatingPage(), 0);
+    w.showNextPage();
+    QCOMPARE(w.upperLabel->text(), QStringLiteral("下节上课班级"));
+
+    // Left on the class page when the day's classes ran out: it says so at once and stays there.
+    w.hide();
+    s.state.nextTaskRow = -1;
+    w.show();
+    QCOMPARE(w.upperLabel->text(), QStringLiteral("今日已无上课班级"));
+    QVERIFY(w.lowerLabel->text().isEmpty());
+    QCOMPARE(w.floatingPage(), 0);
+
+    // A lesson's countdown is never overwritten by a page.
+    w.hide();
+    w.setLessonLook(true);
+    w.upperLabel->setText(QStringLiteral("距离下课还有"));
+    w.show();
+    QCOMPARE(w.upperLabel->text(), QStringLiteral("距离下课还有"));
+}
+
 void FloatingStatusWindowTest::pageTimerPeriodFromOutside() {
     Schedule s;
     FloatingStatusWindow w(s.state, *s.editor);
@@ -293,6 +330,31 @@ void FloatingStatusWindowTest::lessonLookKeepsPlaceAndOpacity() {
     QVERIFY(w.isLessonRunning());
 }
 
+void FloatingStatusWindowTest::idleFrameGoesForALessonAndComesBack() {
+    Schedule s;
+    FloatingStatusWindow w(s.state, *s.editor);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    // The idle look's thin frame is drawn on all four edges; the lesson look is plain white to the edge.
+    const QColor frame(118, 146, 178);
+    const auto edges = [&w] {
+        const QImage face = w.grab().toImage();
+        return QList<QColor>{face.pixelColor(0, 40), face.pixelColor(125, 40), face.pixelColor(60, 0),
+                             face.pixelColor(60, 79)};
+    };
+    for (const QColor& c : edges()) {
+        QCOMPARE(c, frame);
+    }
+    w.setLessonLook(true);
+    for (const QColor& c : edges()) {
+        QCOMPARE(c, QColor(255, 255, 255));
+    }
+    w.setLessonLook(false);
+    for (const QColor& c : edges()) {
+        QCOMPARE(c, frame);
+    }
+}
+
 void FloatingStatusWindowTest::leftClickOnPictureAsksForPanel() {
     Schedule s;
     FloatingStatusWindow w(s.state, *s.editor);
@@ -303,12 +365,15 @@ void FloatingStatusWindowTest::leftClickOnPictureAsksForPanel() {
     // Over the upper line, which lies on the picture.
     QTest::mouseClick(&w, Qt::LeftButton, {}, QPoint(60, 20));
     QCOMPARE(clicked.count(), 1);
-    // The strip right of the picture is not the picture.
+    // The picture covers the whole idle window, to its last pixel at the right and bottom.
     QTest::mouseClick(&w, Qt::LeftButton, {}, QPoint(124, 40));
-    QCOMPARE(clicked.count(), 1);
-    QTest::mouseClick(&w, Qt::RightButton, {}, QPoint(60, 20));
+    QTest::mouseClick(&w, Qt::LeftButton, {}, QPoint(60, 78));
+    QCOMPARE(clicked.count(), 3);
+    QTest::mouseClick(&w, Qt::RightButton, {}, QPoint(125, 79));
+    QTRY_VERIFY(w.idleMenu->isVisible());
+    QVERIFY(!w.lessonMenu->isVisible());
     w.idleMenu->hide();
-    QCOMPARE(clicked.count(), 1);
+    QCOMPARE(clicked.count(), 3);
 
     // Dragging the window by its face moves it and is no click.
     w.move(300, 300);
@@ -317,11 +382,11 @@ void FloatingStatusWindowTest::leftClickOnPictureAsksForPanel() {
     QTest::mouseMove(&w, QPoint(90, 40));
     QTest::mouseRelease(&w, Qt::LeftButton, {}, QPoint(60, 20));
     QTRY_COMPARE(w.pos(), QPoint(330, 320));
-    QCOMPARE(clicked.count(), 1);
+    QCOMPARE(clicked.count(), 3);
 
     w.setLessonLook(true);
     QTest::mouseClick(&w, Qt::LeftButton, {}, QPoint(60, 20));
-    QCOMPARE(clicked.count(), 1);
+    QCOMPARE(clicked.count(), 3);
 }
 
 void FloatingStatusWindowTest::menusInOrder() {

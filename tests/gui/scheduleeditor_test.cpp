@@ -1,14 +1,14 @@
 #include "schedule/scheduleeditor.h"
 
-#include "ui/dialogs.h"
 #include "reminder/programstate.h"
-#include "ui/qtext.h"
 #include "schedule/entryline.h"
 #include "schedule/scheduledatabase.h"
 #include "support/fakeclock.h"
 #include "support/tempdir.h"
 #include "text/gbk.h"
 #include "text/textops.h"
+#include "ui/dialogs.h"
+#include "ui/qtext.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>

@@ -294,6 +294,24 @@ private slots:
         QVERIFY(windowOpacityByte(&*panel_) > 0);
     }
 
+    // A show without effect after an animated hide, with the effect still chosen (the
+    // floating window's picture click): the panel is whole, in its place and opaque.
+    void showAtOnceAfterAnAnimatedHide_data() { showAfterTheEffectWasSwitchedOff_data(); }
+    void showAtOnceAfterAnAnimatedHide() {
+        QFETCH(QString, hiddenWith);
+        QVERIFY(settings_->writeSettingText(SettingsStore::kEffectFile, gbk(hiddenWith.toStdString())));
+        setWindowOpacity(&*panel_, 255);
+        hideMainPanelAnimated(&*panel_, *settings_, clock_, {});
+        showMainPanelAtOnce(&*panel_);
+        QVERIFY(panel_->isVisible());
+        QCOMPARE(panel_->geometry(), QRect(100, 300, 590, 433));
+        QCOMPARE(windowOpacityByte(&*panel_), 255);
+        // And the next animated hide and show still work from there.
+        hideMainPanelAnimated(&*panel_, *settings_, clock_, {});
+        showMainPanelAnimated(&*panel_, *settings_, clock_, {});
+        QCOMPARE(panel_->geometry(), QRect(100, 300, 590, 433));
+    }
+
 private:
     PanelCaptionUpdate recordCaptions() {
         return [this](bool shown) {
