@@ -1,21 +1,56 @@
 #include "panel/trayicon.h"
 
+#include "panel/trayclickfilter.h"
 #include "ui/artwork.h"
 
+#include <QApplication>
 #include <QMenu>
+#include <QSet>
 #include <QSystemTrayIcon>
+#include <QWidget>
 
 namespace tidelark {
 
+namespace {
+
+// The widgets through which the X11 notification area shows tray icons.
+QSet<QWidget*> x11TrayWidgets() {
+    QSet<QWidget*> found;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->inherits("QSystemTrayIconSys")) {
+            found.insert(w);
+        }
+    }
+    return found;
+}
+
+} // namespace
+
 TrayIcon::TrayIcon(QObject* parent) : QObject(parent), icon_(new QSystemTrayIcon(this)) {
     icon_->setIcon(artwork::trayIcon());
+    const QSet<QWidget*> before = x11TrayWidgets();
+    icon_->show();
+    QWidget* ownWidget = nullptr;
+    for (QWidget* w : x11TrayWidgets()) {
+        if (!before.contains(w)) {
+            ownWidget = w;
+        }
+    }
+    if (ownWidget != nullptr) {
+        // The X11 tray reports the press as the click: watch the release instead,
+        // so that a double click does nothing.
+        auto* filter = new TrayClickFilter(QApplication::doubleClickInterval(), this);
+        ownWidget->installEventFilter(filter);
+        connect(filter, &TrayClickFilter::clicked, this, &TrayIcon::clicked);
+        return;
+    }
     connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        // A right click opens the context menu by itself; a double click and hovering do nothing.
+        // A desktop's own tray reports a finished click; a right click opens the
+        // context menu by itself, and a double click and hovering do nothing.
         if (reason == QSystemTrayIcon::Trigger) {
             emit clicked();
         }
     });
-    icon_->show();
 }
 
 TrayIcon::~TrayIcon() = default;

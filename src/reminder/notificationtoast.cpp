@@ -1,7 +1,7 @@
 #include "reminder/notificationtoast.h"
 
-#include "ui/eventwait.h"
 #include "platform/ringplayer.h"
+#include "ui/eventwait.h"
 
 #include <QDesktopServices>
 #include <QEventLoop>
@@ -100,8 +100,10 @@ int toastRestingTop(int screenHeight) {
 }
 
 NotificationToast::NotificationToast(ToastOptions options, QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), options_(std::move(options)),
-      screen_(options_.screen.isEmpty() ? primaryScreenGeometry() : options_.screen) {
+    // The toast places itself: a window manager would place a window mapped below the
+    // screen's edge where it sees fit (at the left edge, on some desktops) and decorate it.
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::BypassWindowManagerHint),
+      options_(std::move(options)), screen_(options_.screen.isEmpty() ? primaryScreenGeometry() : options_.screen) {
     setObjectName(QStringLiteral("NotificationToast"));
     setFixedSize(kWidth, kHeight);
     setAttribute(Qt::WA_ShowWithoutActivating);

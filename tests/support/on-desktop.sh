@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Runs a test on a small real desktop of its own: an Xvfb screen of 1366 x 768, the
+# openbox window manager and a trayer notification area at the bottom right. A
+# window manager places, decorates and clips windows that a bare X server leaves alone.
+set -euo pipefail
+dir=$(mktemp -d)
+pids=()
+cleanup() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    rm -rf "$dir"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 1366x768x24 -nolisten tcp 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 200); do [ -s "$dir/display" ] && break; sleep 0.05; done
+export DISPLAY=":$(head -n 1 "$dir/display")"
+
+openbox >"$dir/openbox.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 200); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.05; done
+
+trayer --edge bottom --align right --widthtype request --heighttype pixel --height 24 >"$dir/trayer.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 200); do xdotool search --classname trayer >/dev/null 2>&1 && break; sleep 0.05; done
+sleep 0.3 # the tray takes its selection once its window is up
+
+export QT_QPA_PLATFORM=xcb
+"$@"
