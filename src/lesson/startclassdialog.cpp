@@ -43,10 +43,8 @@ QPushButton* button(QWidget* parent, const char* name, QRect place, const QStrin
     auto* b = new QPushButton(text, parent);
     b->setObjectName(QString::fromUtf8(name));
     b->setGeometry(place);
-    // The save button reaches one pixel past the window's bottom edge: the face
-    // stops a pixel short so that its frame is drawn whole.
     b->setStyleSheet(
-        QStringLiteral("QPushButton { border: 1px solid #9aa7b4; border-radius: 3px; margin-bottom: 1px;"
+        QStringLiteral("QPushButton { border: 1px solid #9aa7b4; border-radius: 3px;"
                        " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #fdfefe, stop:1 #e6ebf0); }"
                        "QPushButton:hover { border-color: #3d7fd6; }"
                        "QPushButton:pressed { background: #dce3ea; }"

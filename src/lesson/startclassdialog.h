@@ -19,7 +19,9 @@ class StartClassDialog : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kWidth = 266;
-    static constexpr int kHeight = 158;
+    // The designed 266 x 158 counts the window's frame; the bottom row of controls
+    // reaches 159, so the client area gets that row and a margin below it.
+    static constexpr int kHeight = 168;
 
     explicit StartClassDialog(QWidget* parent = nullptr);
 

@@ -1,6 +1,8 @@
 #include "apphost.h"
+#include "windowchecks.h"
 
 #include "lesson/floatingstatuswindow.h"
+#include "lesson/startclassdialog.h"
 #include "panel/mainpanel.h"
 #include "panel/trayicon.h"
 #include "reminder/daylists.h"
@@ -63,6 +65,7 @@ private slots:
     void classAddedInTheEditorIsAnnouncedOnClose();
     void panelLayout_data();
     void panelLayout();
+    void noWindowCutsOffAControl();
     void rightClickOpensTheMainMenu();
     void startUpReadsTheStoredSettings();
     void stretchEffectOnThePanel();
@@ -556,6 +559,28 @@ void AppTest::panelLayout() {
         shown = button->text();
     }
     QCOMPARE(shown, text);
+}
+
+void AppTest::noWindowCutsOffAControl() {
+    AppHost host;
+    host.storeClasses({classLine(1, "16班", 10, 0, 1)});
+    Application& app = host.start(9, 0);
+    QCOMPARE(clippedControls(&app.panel()), QStringList());
+    QCOMPARE(clippedControls(&app.editor()), QStringList());
+    QCOMPARE(clippedControls(&app.floating()), QStringList());
+    app.floating().setLessonLook(true);
+    QCOMPARE(clippedControls(&app.floating()), QStringList());
+
+    StartClassDialog dialog;
+    QCOMPARE(clippedControls(&dialog), QStringList());
+    for (const bool news : {false, true}) {
+        ToastOptions options;
+        options.message = QStringLiteral("快去【16班】上课吧");
+        options.newsMode = news;
+        NotificationToast toast(options);
+        // The background picture is drawn a pixel larger than the toast; it holds no text.
+        QCOMPARE(clippedControls(&toast, {QStringLiteral("标签1")}), QStringList());
+    }
 }
 
 void AppTest::rightClickOpensTheMainMenu() {

@@ -5,7 +5,6 @@
 // no running timers (the test drives the scan).
 
 #include "app/application.h"
-#include "ui/dialogs.h"
 #include "platform/ringplayer.h"
 #include "reminder/notificationtoast.h"
 #include "schedule/entryline.h"
@@ -13,6 +12,7 @@
 #include "support/fakeclock.h"
 #include "support/tempdir.h"
 #include "text/gbk.h"
+#include "ui/dialogs.h"
 
 #include <QApplication>
 #include <QLabel>

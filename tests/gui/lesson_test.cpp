@@ -106,7 +106,7 @@ private slots:
 void LessonTest::layoutAsDesigned() {
     StartClassDialog d;
     QCOMPARE(d.windowTitle(), QStringLiteral("开始上课"));
-    QCOMPARE(d.size(), QSize(266, 158));
+    QCOMPARE(d.size(), QSize(266, 168));
     struct Control {
         const char* name;
         QRect place;
