@@ -1,6 +1,7 @@
 #include "panel/mainpanel.h"
 
 #include "ui/artwork.h"
+#include "ui/halolabel.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -28,6 +29,17 @@ QLabel* label(QWidget* parent, const char* name, QRect place, const QString& tex
     l->setObjectName(QString::fromUtf8(name));
     l->setGeometry(place);
     l->setAttribute(Qt::WA_TranslucentBackground);
+    return l;
+}
+
+// A text straight on the skin's picture: it keeps its own colours and gets an outline
+// where the picture behind it would swallow them.
+QLabel* textLabel(QWidget* parent, const QPixmap* backdrop, const char* name, QRect place, const QString& text = {}) {
+    auto* l = new HaloLabel(text, parent);
+    l->setObjectName(QString::fromUtf8(name));
+    l->setGeometry(place);
+    l->setAttribute(Qt::WA_TranslucentBackground);
+    l->setBackdrop(backdrop);
     return l;
 }
 
@@ -124,23 +136,23 @@ MainPanel::MainPanel(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Framele
     headlineFont.setPixelSize(18);
     headlineFont.setBold(true);
 
-    greetingLabel = label(this, "标签问候", {80, 37, 430, 24}, QStringLiteral("问候"));
+    greetingLabel = textLabel(this, &background_, "标签问候", {80, 37, 430, 24}, QStringLiteral("问候"));
     greetingLabel->setAlignment(Qt::AlignCenter);
     greetingLabel->setFont(big);
-    headlineLabel = label(this, "标签今日上课班级", {1, 64, 584, 24}, QStringLiteral("上课班级信息"));
+    headlineLabel = textLabel(this, &background_, "标签今日上课班级", {1, 64, 584, 24}, QStringLiteral("上课班级信息"));
     headlineLabel->setAlignment(Qt::AlignCenter);
     headlineLabel->setFont(headlineFont);
-    promptLabel = label(this, "标签提示", {15, 96, 559, 24}, QStringLiteral("上课班级"));
+    promptLabel = textLabel(this, &background_, "标签提示", {15, 96, 559, 24}, QStringLiteral("上课班级"));
     promptLabel->setAlignment(Qt::AlignCenter);
     promptLabel->setFont(big);
-    pageCountLabel = label(this, "标签PPT页数", {161, 123, 267, 24});
+    pageCountLabel = textLabel(this, &background_, "标签PPT页数", {161, 123, 267, 24});
     pageCountLabel->setAlignment(Qt::AlignCenter);
     pageCountLabel->setFont(big);
-    skipLabel = label(this, "透明标签跳过", {516, 123, 48, 24}, QStringLiteral("跳过"));
-    countdownLabel = label(this, "标签2", {71, 151, 447, 24});
+    skipLabel = textLabel(this, &background_, "透明标签跳过", {516, 123, 48, 24}, QStringLiteral("跳过"));
+    countdownLabel = textLabel(this, &background_, "标签2", {71, 151, 447, 24});
     countdownLabel->setAlignment(Qt::AlignCenter);
     countdownLabel->setFont(big);
-    restoreLabel = label(this, "透明标签恢复", {516, 151, 48, 24}, QStringLiteral("恢复"));
+    restoreLabel = textLabel(this, &background_, "透明标签恢复", {516, 151, 48, 24}, QStringLiteral("恢复"));
     restoreLabel->setToolTip(QStringLiteral("跳到稍后即将上课的班级"));
     for (QLabel* l : {skipLabel, restoreLabel}) {
         l->setAlignment(Qt::AlignCenter);
@@ -158,7 +170,8 @@ MainPanel::MainPanel(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Framele
     listBackdrop->setStyleSheet(QStringLiteral("background: rgba(8, 24, 36, 170); border-radius: 8px;"));
     listBackdrop->hide();
 
-    waitNoteLabel = label(this, "标签1", {52, 188, 485, 24}, QStringLiteral("请稍后，等待时间依当前网络质量而定"));
+    waitNoteLabel = textLabel(this, &background_, "标签1", {52, 188, 485, 24},
+                              QStringLiteral("请稍后，等待时间依当前网络质量而定"));
     waitNoteLabel->setAlignment(Qt::AlignCenter);
     waitNoteLabel->hide();
 
@@ -199,8 +212,8 @@ MainPanel::MainPanel(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Framele
     todayListButton = textButton(this, "按钮显示隐藏今日", {24, 350, 248, 32}, QStringLiteral("显示\\隐藏今日课程"));
     weekListButton = textButton(this, "按钮显示隐藏全部", {320, 350, 248, 32}, QStringLiteral("显示\\隐藏全部课程"));
 
-    newsLabel = label(this, "标签新闻", {8, 392, 512, 24});
-    newsEllipsisLabel = label(this, "标签新闻省略号", {525, 392, 48, 24}, QStringLiteral("……"));
+    newsLabel = textLabel(this, &background_, "标签新闻", {8, 392, 512, 24});
+    newsEllipsisLabel = textLabel(this, &background_, "标签新闻省略号", {525, 392, 48, 24}, QStringLiteral("……"));
     weatherLabel = new QLabel(this); // opaque: it covers the panel when shown
     weatherLabel->setObjectName(QStringLiteral("标签天气预报"));
     weatherLabel->setGeometry(0, 399, 586, 434);
