@@ -7,9 +7,11 @@
 
 #include "panel/mainpanel.h"
 
+#include "lesson/floatingstatuswindow.h"
 #include "panel/trayicon.h"
 #include "reminder/schedulescan.h"
 #include <QLabel>
+#include <QPushButton>
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -62,5 +64,13 @@ int main(int argc, char* argv[]) {
     host.clock.setTime(10, 0);
     QTimer::singleShot(1200, [&] { grabScreen(dir, QStringLiteral("screen-toast")); });
     app.scan().run();
+
+    // The floating window between lessons, then the start-class dialog over the desktop.
+    app.floating().show();
+    app.floating().setPagePeriod(6000);
+    app.floating().showNextPage();
+    grabScreen(dir, QStringLiteral("screen-floating"));
+    app.panel().startLessonButton->click();
+    grabScreen(dir, QStringLiteral("screen-start-class"));
     return 0;
 }
