@@ -1,13 +1,11 @@
 #include "lesson/lessoncontroller.h"
 
-#include "ui/dialogs.h"
-#include "panel/mainpanel.h"
-#include "reminder/programstate.h"
-#include "ui/qtext.h"
 #include "lesson/floatingstatuswindow.h"
 #include "lesson/lessonrules.h"
 #include "lesson/startclassdialog.h"
+#include "panel/mainpanel.h"
 #include "platform/clock.h"
+#include "reminder/programstate.h"
 #include "reminder/schedulescan.h"
 #include "schedule/entryline.h"
 #include "schedule/scheduledatabase.h"
@@ -15,6 +13,8 @@
 #include "settings/settingsstore.h"
 #include "text/gbk.h"
 #include "text/textops.h"
+#include "ui/dialogs.h"
+#include "ui/qtext.h"
 
 #include <QAction>
 #include <QLabel>

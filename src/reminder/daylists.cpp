@@ -1,13 +1,13 @@
 #include "reminder/daylists.h"
 
-#include "ui/eventwait.h"
 #include "panel/mainpanel.h"
 #include "reminder/programstate.h"
-#include "ui/qtext.h"
 #include "reminder/schedulescan.h"
 #include "schedule/scheduledatabase.h"
 #include "schedule/scheduleeditor.h"
 #include "text/gbk.h"
+#include "ui/eventwait.h"
+#include "ui/qtext.h"
 
 #include <QLabel>
 #include <QPushButton>

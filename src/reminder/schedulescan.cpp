@@ -1,12 +1,11 @@
 #include "reminder/schedulescan.h"
 
-#include "panel/mainpanel.h"
-#include "reminder/programstate.h"
-#include "ui/qtext.h"
-#include "panel/trayicon.h"
 #include "lesson/floatingstatuswindow.h"
+#include "panel/mainpanel.h"
+#include "panel/trayicon.h"
 #include "platform/clock.h"
 #include "platform/ringplayer.h"
+#include "reminder/programstate.h"
 #include "reminder/scanrules.h"
 #include "reminder/statustexts.h"
 #include "schedule/entryline.h"
@@ -14,6 +13,7 @@
 #include "schedule/scheduleeditor.h"
 #include "settings/settingsstore.h"
 #include "text/gbk.h"
+#include "ui/qtext.h"
 
 #include <QAction>
 #include <QLabel>

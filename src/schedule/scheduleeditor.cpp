@@ -1,13 +1,13 @@
 #include "schedule/scheduleeditor.h"
 
-#include "ui/dialogs.h"
-#include "reminder/programstate.h"
-#include "ui/qtext.h"
 #include "platform/clock.h"
+#include "reminder/programstate.h"
 #include "schedule/entryline.h"
 #include "schedule/scheduledatabase.h"
 #include "text/gbk.h"
 #include "text/textops.h"
+#include "ui/dialogs.h"
+#include "ui/qtext.h"
 
 #include <QByteArray>
 #include <QCheckBox>

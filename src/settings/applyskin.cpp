@@ -2,10 +2,10 @@
 
 #include "panel/mainpanel.h"
 #include "reminder/programstate.h"
-#include "ui/qtext.h"
 #include "schedule/scheduledatabase.h"
 #include "settings/skins.h"
 #include "text/gbk.h"
+#include "ui/qtext.h"
 
 #include <QLabel>
 #include <QLineEdit>
