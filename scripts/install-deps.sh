@@ -12,6 +12,7 @@ packages=(
     xvfb xauth trayer openbox x11-apps x11-utils xdotool imagemagick
     libyaml-cpp-dev sox libsox-fmt-mp3 lame desktop-file-utils appstream dpkg-dev
     clang-format python3
+    librsvg2-bin file # the package test: draws the scalable icon, reads file types
 )
 
 missing=()

@@ -7,7 +7,7 @@ source "$ROOT/scripts/common.sh"
 "$ROOT/scripts/install-deps.sh"
 
 # The code keeps one style.
-(cd "$ROOT" && clang-format --dry-run --Werror $(git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h'))
+(cd "$ROOT" && clang-format --dry-run --Werror $(git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'packaging/*.cpp'))
 
 build_tidelark build
 (cd "$ROOT/build" && ctest --output-on-failure -j"$(nproc)")

@@ -5,10 +5,12 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 namespace tidelark::artwork {
 
@@ -183,32 +185,95 @@ QPixmap startLessonFace(int width, int height) {
     return face(width, height, QColor(236, 146, 60), QColor(200, 96, 36), QStringLiteral("开始上课"), true);
 }
 
+namespace {
+
+// The program's sign: a lark's wing over a wave on a round sea-blue badge. One
+// description serves the tray icon and the icon files the desktop shows, so the
+// two always agree. Coordinates are fractions of the icon's side.
+struct Curve {
+    QPointF start;
+    std::array<std::pair<QPointF, QPointF>, 2> quads; // control point, end point
+};
+constexpr std::array kSignCurves{
+    Curve{{0.22, 0.45}, {{{{0.42, 0.22}, {0.52, 0.45}}, {{0.62, 0.22}, {0.80, 0.40}}}}}, // the wing
+    Curve{{0.20, 0.68}, {{{{0.35, 0.58}, {0.50, 0.68}}, {{0.65, 0.78}, {0.80, 0.68}}}}}, // the wave
+};
+const QColor kBadgeTop(64, 160, 190);
+const QColor kBadgeBottom(24, 80, 110);
+constexpr double kStrokeWidth = 1.0 / 12.0;
+constexpr double kBadgeInset = 1.0 / 128.0; // so the badge's edge is not clipped
+
+QString svgNumber(double value) {
+    return QString::number(value, 'f', 3).remove(QRegularExpression(QStringLiteral("\\.?0+$")));
+}
+
+} // namespace
+
+void paintTrayIcon(QPainter& p, int size) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const double s = size;
+    QLinearGradient g(0, 0, 0, s);
+    g.setColorAt(0, kBadgeTop);
+    g.setColorAt(1, kBadgeBottom);
+    p.setBrush(g);
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QRectF(s * kBadgeInset, s * kBadgeInset, s * (1 - 2 * kBadgeInset), s * (1 - 2 * kBadgeInset)));
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(Qt::white, s * kStrokeWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    for (const Curve& curve : kSignCurves) {
+        QPainterPath path;
+        path.moveTo(curve.start * s);
+        for (const auto& [control, end] : curve.quads) {
+            path.quadTo(control * s, end * s);
+        }
+        p.drawPath(path);
+    }
+    p.restore();
+}
+
+QString trayIconSvg(int size) {
+    const double s = size;
+    const auto n = [s](double fraction) {
+        return svgNumber(fraction * s);
+    };
+    const auto point = [&n](QPointF pt) {
+        return n(pt.x()) + QLatin1Char(' ') + n(pt.y());
+    };
+    QString paths;
+    for (const Curve& curve : kSignCurves) {
+        QString d = QStringLiteral("M ") + point(curve.start);
+        for (const auto& [control, end] : curve.quads) {
+            d += QStringLiteral(" Q ") + point(control) + QLatin1Char(' ') + point(end);
+        }
+        paths += QStringLiteral("  <path d=\"%1\"/>\n").arg(d);
+    }
+    return QStringLiteral(
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%1\" viewBox=\"0 0 %1 %1\">\n"
+               " <defs>\n"
+               "  <linearGradient id=\"badge\" gradientUnits=\"userSpaceOnUse\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\"%1\">\n"
+               "   <stop offset=\"0\" stop-color=\"%2\"/>\n"
+               "   <stop offset=\"1\" stop-color=\"%3\"/>\n"
+               "  </linearGradient>\n"
+               " </defs>\n"
+               " <circle cx=\"%4\" cy=\"%4\" r=\"%5\" fill=\"url(#badge)\"/>\n"
+               " <g fill=\"none\" stroke=\"#ffffff\" stroke-width=\"%6\" stroke-linecap=\"round\" "
+               "stroke-linejoin=\"round\">\n"
+               "%7"
+               " </g>\n"
+               "</svg>\n")
+        .arg(size)
+        .arg(kBadgeTop.name(), kBadgeBottom.name(), n(0.5), n(0.5 - kBadgeInset), n(kStrokeWidth), paths);
+}
+
 QIcon trayIcon() {
     QIcon icon;
     for (int size : std::array{16, 22, 32, 48, 64}) {
         QPixmap pm(size, size);
         pm.fill(Qt::transparent);
         QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing);
-        const double s = size;
-        QLinearGradient g(0, 0, 0, s);
-        g.setColorAt(0, QColor(64, 160, 190));
-        g.setColorAt(1, QColor(24, 80, 110));
-        p.setBrush(g);
-        p.setPen(Qt::NoPen);
-        p.drawEllipse(QRectF(0.5, 0.5, s - 1, s - 1));
-        // A lark's wing over a wave.
-        p.setPen(QPen(Qt::white, s / 12.0, Qt::SolidLine, Qt::RoundCap));
-        QPainterPath wing;
-        wing.moveTo(s * 0.22, s * 0.45);
-        wing.quadTo(s * 0.42, s * 0.22, s * 0.52, s * 0.45);
-        wing.quadTo(s * 0.62, s * 0.22, s * 0.80, s * 0.40);
-        p.drawPath(wing);
-        QPainterPath wave;
-        wave.moveTo(s * 0.2, s * 0.68);
-        wave.quadTo(s * 0.35, s * 0.58, s * 0.5, s * 0.68);
-        wave.quadTo(s * 0.65, s * 0.78, s * 0.8, s * 0.68);
-        p.drawPath(wave);
+        paintTrayIcon(p, size);
         p.end();
         icon.addPixmap(pm);
     }

@@ -4,6 +4,8 @@
 #include <QPixmap>
 #include <QString>
 
+class QPainter;
+
 namespace tidelark::artwork {
 
 // The program's pictures, drawn in code so they stay sharp and need no image
@@ -23,6 +25,11 @@ QIcon titleButtonIcon(TitleButton which, int width, int height);
 QPixmap editScheduleFace(int width, int height);
 QPixmap startLessonFace(int width, int height);
 
+// The program's icon: in the tray, on its windows and, as files, in the desktop's
+// menus. paintTrayIcon draws it into a size x size square; trayIconSvg writes the
+// same drawing as an SVG document of that size.
 QIcon trayIcon();
+void paintTrayIcon(QPainter& painter, int size);
+QString trayIconSvg(int size);
 
 } // namespace tidelark::artwork

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Tidelark and makes its Debian package,
+# build/tidelark_<version>_<architecture>.deb. Extra arguments go to CMake, for
+# example a school's own servers: -DTIDELARK_NEWS_URL=http://news.school.example/
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$ROOT/scripts/common.sh"
+"$ROOT/scripts/install-deps.sh"
+build_tidelark build "$@"
+(cd "$ROOT/build" && cpack -G DEB >/dev/null)
+ls "$ROOT"/build/tidelark_*.deb
