@@ -238,7 +238,10 @@ std::string removeSpaces(std::string_view text) {
             ++i;
             continue;
         }
-        const std::size_t width = std::min(characterWidth(text, i), text.size() - i);
+        // 0x20 is never a GBK trail byte: a space after a byte of 0x80 or more is
+        // a space of its own, and the byte before it stands alone.
+        const bool spaceFollows = i + 1 < text.size() && text[i + 1] == ' ';
+        const std::size_t width = spaceFollows ? 1 : std::min(characterWidth(text, i), text.size() - i);
         const std::string_view character = text.substr(i, width);
         if (character != "\xA1\xA1") {
             result.append(character);

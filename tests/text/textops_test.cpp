@@ -187,5 +187,14 @@ TEST(RemoveSpaces, DropsAsciiAndWholeFullWidthSpaces) {
     EXPECT_EQ(removeSpaces("a\tb"), "a\tb");
 }
 
+// 0x20 is never a GBK trail byte: after a byte of 0x80 or more it is still a space.
+TEST(RemoveSpaces, AsciiSpaceAfterAHighByteIsASpace) {
+    EXPECT_EQ(removeSpaces("\xA1 "), "\xA1");
+    EXPECT_EQ(removeSpaces("\xA3\xB5 "), "\xA3\xB5"); // a full-width 5 with its trailing space
+    EXPECT_EQ(removeSpaces("\xB5 "), "\xB5");         // the last two bytes of that line
+    EXPECT_EQ(removeSpaces("\xB0 \xA1\xA1"), "\xB0"); // the lone byte ends; then a whole full-width space
+    EXPECT_EQ(removeSpaces("\xD0 \xC7\xC6\xDA"), "\xD0\xC7\xC6\xDA");
+}
+
 } // namespace
 } // namespace tidelark
