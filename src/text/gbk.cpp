@@ -71,6 +71,13 @@ private:
 } // namespace
 
 std::optional<std::string> utf8ToGbk(std::string_view utf8) {
+    // glibc's iconv drops the tag characters U+E0000..U+E007F without a word
+    // (UTF-8 F3 A0 80 80 .. F3 A0 81 BF). GBK holds none of them, so they are
+    // refused like every other character it cannot hold. 0xF3 only ever starts a
+    // character, so a plain search finds exactly these.
+    if (utf8.find("\xF3\xA0\x80") != std::string_view::npos || utf8.find("\xF3\xA0\x81") != std::string_view::npos) {
+        return std::nullopt;
+    }
     thread_local Converter converter(kGbkName, kUtf8Name);
     return converter.convert(utf8);
 }

@@ -57,10 +57,13 @@ TEST_P(Utf8WithoutGbkForm, IsReported) {
 
 INSTANTIATE_TEST_SUITE_P(Texts, Utf8WithoutGbkForm,
                          ::testing::Values("😀", "星期😀", "한", "𠀀",
-                                           "\xFF",           // not UTF-8 at all
-                                           "\xE6\x98",       // character cut off at the end
-                                           "\xC0\xAF",       // overlong form of "/"
-                                           "\xED\xA0\x80")); // encoded surrogate
+                                           "\xFF",                          // not UTF-8 at all
+                                           "\xE6\x98",                      // character cut off at the end
+                                           "\xC0\xAF",                      // overlong form of "/"
+                                           "\xED\xA0\x80",                  // encoded surrogate
+                                           "\xF3\xA0\x80\x80",              // the first tag character, U+E0000
+                                           "3\xF3\xA0\x81\x81\xE7\x8F\xAD", // "3", tag A (U+E0041), 班
+                                           "\xF3\xA0\x81\xBF"));            // the last one, U+E007F
 
 class InvalidGbk : public ::testing::TestWithParam<std::string> {};
 
