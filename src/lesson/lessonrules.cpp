@@ -11,7 +11,10 @@
 namespace tidelark {
 
 int proposedLessonMinutes(int startHour, int startMinute, int hour, int minute) {
-    return (startHour * 60 + startMinute + kLessonLength) - (hour * 60 + minute);
+    // In 64 bits: a table can hold a row whose hour column reads as a huge number.
+    const long long start = static_cast<long long>(startHour) * 60 + startMinute;
+    const long long now = static_cast<long long>(hour) * 60 + minute;
+    return clampToInt(start + kLessonLength - now);
 }
 
 int proposedLessonMinutes(std::string_view lessonRow, int hour, int minute) {

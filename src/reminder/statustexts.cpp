@@ -19,16 +19,15 @@ std::string countdownBrackets(const Countdown& left) {
 } // namespace
 
 Countdown countdownTo(std::string_view nextRow, int hour, int minute) {
-    const int classHour = static_cast<int>(textToNumber(ScheduleEntryLine::startHourText(nextRow)));
-    int classMinute = ScheduleEntryLine::startMinute(nextRow);
-    Countdown left;
-    left.hours = classHour - hour;
-    if (classMinute - minute < 0) {
-        left.hours -= 1;
-        classMinute += 60;
+    // The hour column of a row the editor did not write may read as a huge
+    // number: it is held within int, and the sums are made in 64 bits.
+    long long hours = static_cast<long long>(ScheduleEntryLine::startHour(nextRow)) - hour;
+    long long minutes = static_cast<long long>(ScheduleEntryLine::startMinute(nextRow)) - minute;
+    if (minutes < 0) {
+        hours -= 1;
+        minutes += 60;
     }
-    left.minutes = classMinute - minute;
-    return left;
+    return Countdown{clampToInt(hours), clampToInt(minutes)};
 }
 
 std::string countdownText(const Countdown& left) {

@@ -220,6 +220,10 @@ int textToInteger(std::string_view text) {
     return static_cast<int>(value);
 }
 
+int clampToInt(long long value) {
+    return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
+}
+
 std::string textBetween(std::string_view text, std::string_view startMarker, std::string_view endMarker) {
     // The position arithmetic is kept as it is even when the start marker is
     // missing (a = -1): pages are cut the same way whether the marker is there or not.

@@ -41,6 +41,10 @@ double textToNumber(std::string_view text);
 // int, so that a typed "99999999999" or "1e999" cannot overflow a counter.
 int textToInteger(std::string_view text);
 
+// A 64-bit result held within the range of int (sums of hours and minutes from
+// a class line whose columns hold huge numbers).
+int clampToInt(long long value);
+
 // The bytes after the first start marker and before the first end marker that
 // follows it; empty when the end marker is missing. A missing start marker of
 // length L counts as found at -1, so the search for the end marker runs over the

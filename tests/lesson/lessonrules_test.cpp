@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <ostream>
 #include <string>
 #include <vector>
@@ -42,6 +44,22 @@ INSTANTIATE_TEST_SUITE_P(Table, ProposedLessonTime,
 
 TEST(ProposedLessonTime, WithoutAClassIsAPlainFortyMinuteTimer) {
     EXPECT_EQ(proposedLessonMinutes(std::string(), 9, 5), kLessonLength);
+}
+
+// A row the editor could not have written, with a huge number in the hour
+// column: the proposal is held within the range of int instead of overflowing.
+TEST(ProposedLessonTime, HugeHourColumnStaysWithinRange) {
+    struct Case {
+        const char* hourColumn;
+        int expected;
+    };
+    for (const Case c : {Case{"9e99", INT_MAX}, Case{"-9e9", INT_MIN}, Case{"4e7 ", INT_MAX}}) {
+        std::string row = line(1, "16班", 8, 5, 1);
+        row.replace(49, 4, c.hourColumn);
+        EXPECT_EQ(proposedLessonMinutes(row, 9, 0), c.expected) << c.hourColumn;
+    }
+    EXPECT_EQ(proposedLessonMinutes(INT_MAX, 59, 0, 0), INT_MAX);
+    EXPECT_EQ(proposedLessonMinutes(0, 0, INT_MAX, 0), INT_MIN);
 }
 
 TEST(LessonRow, ClassBegunWinsOverNextClass) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace tidelark {
 namespace {
 
@@ -110,6 +112,22 @@ INSTANTIATE_TEST_SUITE_P(Table, CountdownText,
                                            CountdownCase{9, 50, 10, 30, "离下节上课时间还有 【0时40分】"},
                                            CountdownCase{8, 10, 10, 5, "离下节上课时间还有 【1时55分】"},
                                            CountdownCase{9, 40, 9, 40, "离下节上课时间还有 【0时0分】"}));
+
+// The editor never writes such rows, but a table can hold them: the hour column
+// (bytes 50-53) reads as a huge number and the countdown must not overflow.
+TEST(CountdownText, HugeHourColumnStaysWithinRange) {
+    struct Case {
+        const char* hourColumn;
+        int expectedHours;
+    };
+    for (const Case c : {Case{"9e99", INT_MAX - 10}, Case{"-9e9", INT_MIN}, Case{"2e9 ", 2000000000 - 10}}) {
+        std::string row = line(1, "A", 8, 5);
+        row.replace(49, 4, c.hourColumn);
+        const Countdown left = countdownTo(row, 10, 0);
+        EXPECT_EQ(left.hours, c.expectedHours) << c.hourColumn;
+        EXPECT_EQ(left.minutes, 5) << c.hourColumn;
+    }
+}
 
 TEST(StatusTexts, Greeting) {
     EXPECT_EQ(greetingText(10, 11, 6, 7), gbk("早上好！，今天是11月6日 星期7"));
