@@ -12,14 +12,29 @@ namespace tidelark {
 SettingsStore::SettingsStore(std::filesystem::path directory) : dir_(std::move(directory)) {}
 
 std::string SettingsStore::readSettingText(std::string_view fileName) const {
-    std::ifstream in(dir_ / fileName, std::ios::binary);
+    // Only a regular file (or a link to one) is a setting: a directory would
+    // fail the read, a FIFO would hold start-up until somebody writes to it,
+    // and a device such as /dev/zero never ends.
+    const auto path = dir_ / fileName;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        return {};
+    }
+    std::ifstream in(path, std::ios::binary);
     if (!in) {
         return {};
     }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // One byte more than a setting may hold tells a file that is not one.
+    std::string text(kMaxSettingBytes + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
     if (in.bad()) {
         return {};
     }
+    const auto got = static_cast<std::size_t>(in.gcount());
+    if (got > kMaxSettingBytes) {
+        return {};
+    }
+    text.resize(got);
     return text;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -18,6 +19,10 @@ public:
     static constexpr std::string_view kCloseBehaviourFile = "exit SET.dll";
     static constexpr std::string_view kAutostartFile = "Boot operation.dll";
 
+    // A setting is short (the longest is the ring's path); a file longer than
+    // this is not one of the program's settings and reads as empty.
+    static constexpr std::size_t kMaxSettingBytes = 64 * 1024;
+
     // The longest health-reminder period a 32-bit millisecond timer holds.
     static constexpr int kMaxHealthMinutes = 35791;
 
@@ -25,6 +30,8 @@ public:
 
     const std::filesystem::path& directory() const { return dir_; }
 
+    // The file's text; empty when it is missing, cannot be read, is not a
+    // regular file, or is longer than any setting.
     std::string readSettingText(std::string_view fileName) const;
     // Replaces the whole file with the GBK bytes; false when it could not be written.
     bool writeSettingText(std::string_view fileName, std::string_view gbkText) const;

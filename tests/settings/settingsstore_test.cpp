@@ -4,8 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 namespace tidelark {
 namespace {
@@ -60,6 +67,55 @@ TEST(SettingsStore, WriteIntoMissingDirectoryFails) {
     testing::TempDir dir;
     SettingsStore store(dir / "gone");
     EXPECT_FALSE(store.writeSettingText(SettingsStore::kHealthPeriodFile, "5"));
+}
+
+// What stands under a setting's name need not be a file the program wrote: it
+// reads as empty, at once, and never brings the program down.
+TEST(SettingsStore, AnythingButARegularFileReadsEmpty) {
+    testing::TempDir dir;
+    SettingsStore store(dir.path());
+    for (auto name : {"set.dll", "music.dll", "xfc.dll", "Special effects.dll", "exit SET.dll"}) {
+        std::filesystem::create_directory(dir / name);
+        EXPECT_EQ(store.readSettingText(name), "") << "a directory named " << name;
+    }
+
+    // "/dev/zero" never ends; a read without a bound would fill the memory.
+    std::filesystem::create_symlink("/dev/zero", dir / "Boot operation.dll");
+    EXPECT_EQ(store.readSettingText(SettingsStore::kAutostartFile), "");
+
+    // A regular file far longer than any setting is not one.
+    std::ofstream(dir / "long.dll", std::ios::binary) << std::string(1 << 20, '1');
+    EXPECT_EQ(store.readSettingText("long.dll"), "");
+    // A link to a real setting file still reads.
+    std::ofstream(dir / "real.dll", std::ios::binary) << "120";
+    std::filesystem::create_symlink(dir / "real.dll", dir / "link.dll");
+    EXPECT_EQ(store.readSettingText("link.dll"), "120");
+}
+
+// Opening a FIFO for reading waits for a writer: start-up would hang. A writer
+// that turns up later must not get its text read as the setting either.
+TEST(SettingsStore, FifoReadsEmptyWithoutWaitingForAWriter) {
+    testing::TempDir dir;
+    SettingsStore store(dir.path());
+    const auto fifo = dir / "set.dll";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::atomic<bool> readDone = false;
+    // Only if the read blocks in open() does this writer get in and unblock it.
+    std::thread writer([&] {
+        for (int i = 0; i < 500 && !readDone; ++i) {
+            const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                (void)!::write(fd, "120", 3);
+                ::close(fd);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    const std::string text = store.readSettingText(SettingsStore::kHealthPeriodFile);
+    readDone = true;
+    writer.join();
+    EXPECT_EQ(text, "");
 }
 
 struct PeriodCase {
