@@ -86,6 +86,8 @@ void ScheduleScan::startNewDayIfDateChanged() {
     if (!c_.floating.isLessonRunning()) {
         s.inClassRow = -2;
     }
+    // The ring-once guard names a minute and a row, which come round again next week.
+    s.announcedStart.clear();
     c_.editor.loadScheduleList();
     c_.panel.restoreLabel->hide();
 }
@@ -96,6 +98,7 @@ void ScheduleScan::run() {
     const LocalDateTime now = c_.clock.now();
 
     // 1-3: walk the list for the next class of today.
+    const bool recounting = s.firstScanPending;
     if (s.firstScanPending) {
         s.tasksPassedToday = 0;
     }
@@ -122,7 +125,7 @@ void ScheduleScan::run() {
 
     // 5-6
     showDisplayState();
-    testReminders(walk.selectedRow);
+    testReminders(walk.selectedRow, recounting);
 
     // 7: the news line is refilled when it is empty.
     if (c_.panel.newsLabel->text().isEmpty() && c_.startNewsFetch) {
@@ -212,7 +215,7 @@ void ScheduleScan::showDisplayState() {
     }
 }
 
-void ScheduleScan::testReminders(int selectedRow) {
+void ScheduleScan::testReminders(int selectedRow, bool recounting) {
     ProgramState& s = c_.state;
     if (!rowIsToday(row(selectedRow), s.todayWeekday)) {
         return;
@@ -228,7 +231,8 @@ void ScheduleScan::testReminders(int selectedRow) {
     const std::string next = row(s.nextTaskRow);
     if (isStartMinute(next, now.hour, now.minute)) {
         // Any scan in the start minute finds the class here (start-up, the timer, a
-        // closed editor): ring and count it once.
+        // closed editor): ring and announce it once. A scan that counted the day
+        // afresh has not counted the class begun, so it counts it again.
         const std::string start = clockMinuteText(now.hour, now.minute) + "#" + std::to_string(s.nextTaskRow);
         const bool firstTime = start != s.announcedStart;
         s.announcedStart = start;
@@ -237,8 +241,10 @@ void ScheduleScan::testReminders(int selectedRow) {
             c_.ring.play(ringPath);
         }
         s.inClassRow = s.nextTaskRow;
-        if (firstTime) {
+        if (firstTime || recounting) {
             s.tasksPassedToday += 1;
+        }
+        if (firstTime) {
             showClassToast();
         }
         c_.panel.promptLabel->setText(

@@ -52,7 +52,7 @@ public:
 private:
     void startNewDayIfDateChanged();
     void showDisplayState();
-    void testReminders(int selectedRow);
+    void testReminders(int selectedRow, bool recounting);
     void writeCounters();
     std::string row(int index) const;
 

@@ -49,6 +49,8 @@ private slots:
     void dayWithoutClasses();
     void timedOutToastComesBackUntilClicked();
     void startMinuteRingsOnceWhateverRunsTheScan();
+    void recountInTheStartMinuteKeepsTheClassBegun();
+    void classOfNextWeekRingsAgain();
     void runAcrossMidnightStartsTheNewDay();
     void trayClickAndMenusToggleThePanel();
     void alwaysOnTopIsStoredInRecordOne();
@@ -201,6 +203,65 @@ void AppTest::startMinuteRingsOnceWhateverRunsTheScan() {
     app.scan().run();
     QCOMPARE(host.ring->played.size(), 1);
     QCOMPARE(app.state().tasksPassedToday, 1);
+}
+
+void AppTest::recountInTheStartMinuteKeepsTheClassBegun() {
+    AppHost host;
+    host.storeClasses({classLine(1, "8班", 8, 0, 1), classLine(1, "10班", 10, 0, 2), classLine(1, "14班", 14, 0, 3)});
+    Application& app = host.start(9, 59);
+    MainPanel& panel = app.panel();
+    panel.ringPathEdit->setText(QStringLiteral("/ring.mp3"));
+    host.clock.setTime(10, 0);
+    clickNextToast();
+    app.scan().onTimerTick();
+    QCOMPARE(panel.counterLabel->text(), QStringLiteral("已上2节课，今日还有1节课"));
+    const int toasts = static_cast<int>(host.ring->stops);
+
+    // Still at 10:00 the teacher adds a 15:00 class: the closing scan counts afresh.
+    QTest::mouseClick(panel.editScheduleButton, Qt::LeftButton);
+    ScheduleEditor& editor = app.editor();
+    editor.weekdayBox->setCurrentIndex(0);
+    editor.hourBox->setEditText(QStringLiteral("15"));
+    editor.minuteBox->setEditText(QStringLiteral("0"));
+    editor.classBox->setEditText(QStringLiteral("15班"));
+    QTest::mouseClick(editor.addButton, Qt::LeftButton);
+    QVERIFY(app.state().firstScanPending);
+    QTest::mouseClick(editor.closeButton, Qt::LeftButton);
+
+    QCOMPARE(app.state().tasksPassedToday, 2);
+    QCOMPARE(panel.counterLabel->text(), QStringLiteral("已上2节课，今日还有2节课"));
+    // The class is not rung or announced a second time.
+    QCOMPARE(host.ring->played.size(), 1);
+    QCOMPARE(static_cast<int>(host.ring->stops), toasts);
+    QCOMPARE(app.state().inClassRow, 1);
+    // The timer's scan later in the same minute keeps the count.
+    app.scan().onTimerTick();
+    QCOMPARE(app.state().tasksPassedToday, 2);
+}
+
+void AppTest::classOfNextWeekRingsAgain() {
+    AppHost host;
+    host.storeClasses({classLine(1, "16班", 10, 0, 1)});
+    Application& app = host.start(9, 59);
+    app.panel().ringPathEdit->setText(QStringLiteral("/ring.mp3"));
+    host.clock.setTime(10, 0);
+    clickNextToast();
+    app.scan().onTimerTick();
+    QCOMPARE(host.ring->played.size(), 1);
+    host.clock.setTime(10, 1);
+    app.scan().onTimerTick();
+
+    // The program is left running until the next Monday at 10:00.
+    host.clock.setDate(2026, 12, 21, 1);
+    host.clock.setTime(9, 59);
+    app.scan().onTimerTick();
+    host.clock.setTime(10, 0);
+    clickNextToast();
+    app.scan().onTimerTick();
+    QCOMPARE(host.ring->played.size(), 2);
+    QCOMPARE(app.state().tasksPassedToday, 1);
+    QCOMPARE(app.state().inClassRow, 0);
+    QCOMPARE(app.panel().counterLabel->text(), QStringLiteral("已上1节课，今日还有0节课"));
 }
 
 void AppTest::runAcrossMidnightStartsTheNewDay() {
