@@ -345,12 +345,21 @@ void LessonTest::closingTheIdleDialogRestoresTheReminders() {
     Application& app = startAt(host, 8, 50);
     writeHealthMinutes(host, "120");
     QCOMPARE(app.state().inClassRow, 0);
+    // The reminders run as in a running program (the host starts no timers itself).
+    MainPanel& panel = app.panel();
+    panel.scanTimer->start(1000);
+    panel.newsTimer->start(300000);
+    panel.healthTimer->start(app.settings().healthPeriodFromStore());
+    QVERIFY(panel.scanTimer->isActive() && panel.newsTimer->isActive() && panel.healthTimer->isActive());
 
+    // The panel's button pauses all three for the lesson.
     host.clock.setTime(9, 5);
-    app.panel().startLessonButton->click();
+    panel.startLessonButton->click();
     QPointer<StartClassDialog> d = app.lesson().dialog();
     QVERIFY(d != nullptr);
-    QVERIFY(!app.panel().healthTimer->isActive());
+    QVERIFY(!panel.scanTimer->isActive());
+    QVERIFY(!panel.newsTimer->isActive());
+    QVERIFY(!panel.healthTimer->isActive());
     d->close();
 
     // The scan ran with the class no longer marked as begun: nothing is left today.
