@@ -40,7 +40,7 @@ Dialogs::Answer defaultAnswer(Dialogs::Buttons buttons) {
 
 Dialogs::Answer Dialogs::message(QWidget* parent, const QString& title, const QString& text, Buttons buttons,
                                  Icon icon) {
-    asked_.append({title, text});
+    asked_.append({title, text, buttons, icon});
     if (!answers_.empty()) {
         const Answer a = answers_.front();
         answers_.pop_front();

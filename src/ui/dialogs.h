@@ -20,9 +20,12 @@ public:
     enum class Icon { None, Information, Question, Warning, Critical };
     enum class Answer { Ok, Cancel, Yes, No };
 
+    // One message as the program put it to the teacher.
     struct Asked {
         QString title;
         QString text;
+        Buttons buttons = Buttons::Ok;
+        Icon icon = Icon::None;
     };
 
     virtual ~Dialogs() = default;

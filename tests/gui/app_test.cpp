@@ -116,16 +116,18 @@ void AppTest::morningWithThreeClasses() {
 
     // 9:55: the five-minute toast; the teacher clicks it.
     host.clock.setTime(9, 55);
-    clickNextToast();
+    const auto fiveMinuteToast = clickNextToast();
     app.scan().onTimerTick();
+    QCOMPARE(*fiveMinuteToast, QStringLiteral("5分钟后开始上课\n上课班级：【10班】"));
     QVERIFY(!app.state().toastRepeatPending);
     QVERIFY(host.ring->played.isEmpty());
 
     // 10:00: the ring, the class counted, the start toast, the class shown as begun.
     panel.ringPathEdit->setText(QStringLiteral("/music/上课.mp3"));
     host.clock.setTime(10, 0);
-    clickNextToast();
+    const auto startToast = clickNextToast();
     app.scan().onTimerTick();
+    QCOMPARE(*startToast, QStringLiteral("快去【10班】上课吧"));
     QCOMPARE(host.ring->played, QStringList{QStringLiteral("/music/上课.mp3")});
     QVERIFY(host.ring->stops >= 1); // the toast ends the ring when it goes
     QCOMPARE(app.state().inClassRow, 1);
@@ -426,6 +428,8 @@ void AppTest::secondCopyIsRefused() {
     QVERIFY(!second.start());
     QCOMPARE(dialogs.asked().size(), 1);
     QCOMPARE(dialogs.asked().first().text, QStringLiteral("该程序已经在运行"));
+    QCOMPARE(dialogs.asked().first().buttons, Dialogs::Buttons::Ok);
+    QCOMPARE(dialogs.asked().first().icon, Dialogs::Icon::None);
     QVERIFY(first.app->panel().isVisible());
 }
 

@@ -106,13 +106,16 @@ inline void saveShot(QWidget* window, const QString& name) {
 }
 
 // Clicks the message of the next toast that comes up, so it is acknowledged.
-inline void clickNextToast() {
+// The message it showed is kept in what comes back.
+inline std::shared_ptr<QString> clickNextToast() {
+    auto seen = std::make_shared<QString>();
     auto* poll = new QTimer;
     poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll] {
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, seen] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (w->objectName() == QStringLiteral("NotificationToast") && w->isVisible()) {
                 if (auto* message = w->findChild<QLabel*>(QStringLiteral("透明标签1"))) {
+                    *seen = message->text();
                     QTest::mouseClick(message, Qt::LeftButton);
                     poll->stop();
                     poll->deleteLater();
@@ -122,6 +125,7 @@ inline void clickNextToast() {
         }
     });
     poll->start();
+    return seen;
 }
 
 } // namespace tidelark::testing

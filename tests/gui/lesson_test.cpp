@@ -259,6 +259,8 @@ void LessonTest::pageCountGoesToEveryRowOfTheClass() {
     d->saveButton->click();
     QCOMPARE(host.dialogs.asked().last().title, QStringLiteral("提示"));
     QCOMPARE(host.dialogs.asked().last().text, QStringLiteral("保存成功！"));
+    QCOMPARE(host.dialogs.asked().last().buttons, Dialogs::Buttons::Ok);
+    QCOMPARE(host.dialogs.asked().last().icon, Dialogs::Icon::Information);
     d->pageEdit->setText(QStringLiteral("9"));
     d->saveButton->click();
     QCOMPARE(host.dialogs.asked().last().text, QStringLiteral("保存成功！"));
@@ -289,6 +291,7 @@ void LessonTest::pageCountGoesToEveryRowOfTheClass() {
     app.lesson().dialog()->pageEdit->setText(QStringLiteral("30"));
     app.lesson().dialog()->saveButton->click();
     QCOMPARE(host.dialogs.asked().last().text, QStringLiteral("保存失败，课程表文件无法写入！"));
+    QCOMPARE(host.dialogs.asked().last().icon, Dialogs::Icon::Critical);
     QCOMPARE(listRows(app), before);
 }
 
@@ -330,6 +333,9 @@ void LessonTest::saveRefusals() {
     d->saveButton->click();
     QCOMPARE(host.dialogs.asked().last().title, QStringLiteral("提示"));
     QCOMPARE(host.dialogs.asked().last().text, message);
+    // A refused save: OK with the stop icon.
+    QCOMPARE(host.dialogs.asked().last().buttons, Dialogs::Buttons::Ok);
+    QCOMPARE(host.dialogs.asked().last().icon, Dialogs::Icon::Critical);
     QCOMPARE(listRows(app), rowsBefore);
     QCOMPARE(tableFields(app), fieldsBefore);
 
@@ -404,6 +410,8 @@ void LessonTest::closingWhileRunningAsksFirst() {
     d->close();
     QCOMPARE(host.dialogs.asked().last().title, QStringLiteral("询问"));
     QCOMPARE(host.dialogs.asked().last().text, question);
+    QCOMPARE(host.dialogs.asked().last().buttons, Dialogs::Buttons::OkCancel);
+    QCOMPARE(host.dialogs.asked().last().icon, Dialogs::Icon::None);
     QVERIFY(!d.isNull());
     QVERIFY(!d->isVisible());
     QVERIFY(app.lesson().isLessonRunning());

@@ -460,6 +460,8 @@ void ScheduleEditorTest::fifteenPerWeekday() {
     QCOMPARE(rig.dialogs.asked().size(), 1);
     QCOMPARE(rig.dialogs.asked().first().title, QStringLiteral("提示"));
     QCOMPARE(rig.dialogs.asked().first().text, QStringLiteral("对不起，一天最多设定15项任务"));
+    QCOMPARE(rig.dialogs.asked().first().buttons, Dialogs::Buttons::Ok);
+    QCOMPARE(rig.dialogs.asked().first().icon, Dialogs::Icon::Critical);
     QVERIFY(rig.allFields() == before);
     QCOMPARE(ed.rowCount(), 15);
     QCOMPARE(ed.hourBox->currentText(), QStringLiteral("8")); // the start time is not advanced
@@ -574,6 +576,8 @@ void ScheduleEditorTest::deleteEmptiesTheSlotAndAddRefillsIt() {
     QCOMPARE(rig.dialogs.asked().size(), 1);
     QCOMPARE(rig.dialogs.asked().first().title, QStringLiteral("询问"));
     QCOMPARE(rig.dialogs.asked().first().text, QStringLiteral("你确定要删除这条提示信息？"));
+    QCOMPARE(rig.dialogs.asked().first().buttons, Dialogs::Buttons::YesNo);
+    QCOMPARE(rig.dialogs.asked().first().icon, Dialogs::Icon::None);
     QCOMPARE(rig.field(12, 5), std::string());
     QCOMPARE(rig.field(12, 4), someLine(4, 12));
     for (int record = 1; record <= 11; ++record) {
@@ -651,6 +655,8 @@ void ScheduleEditorTest::clearAllKeepsOnlyTheSkin() {
     QCOMPARE(rig.dialogs.asked().size(), 2);
     QCOMPARE(rig.dialogs.asked().last().title, QStringLiteral("询问"));
     QCOMPARE(rig.dialogs.asked().last().text, QStringLiteral("您确定要删除全部提示信息？"));
+    QCOMPARE(rig.dialogs.asked().last().buttons, Dialogs::Buttons::YesNo);
+    QCOMPARE(rig.dialogs.asked().last().icon, Dialogs::Icon::None);
     QCOMPARE(ed.rowCount(), 0);
     QCOMPARE(rig.countText(), QStringLiteral("共有【0】项任务"));
     QVERIFY(ed.isOnTop());
