@@ -381,6 +381,24 @@ bool ScheduleDatabase::writeNumber(int fieldNumber, int value) {
                            [value](sqlite3_stmt* statement) { return sqlite3_bind_int(statement, 1, value); });
 }
 
+bool ScheduleDatabase::clearAll(std::string_view skinName) {
+    // One transaction: a clear cut off part-way (a full disk, a power cut)
+    // leaves the schedule as it was, never half of it.
+    if (d->db == nullptr || !execute(d->db, "BEGIN IMMEDIATE")) {
+        return false;
+    }
+    bool done = removeAllRecords();
+    for (int n = 0; done && n < kRecordCount; ++n) {
+        done = d->appendRecord();
+    }
+    d->current = 1;
+    done = done && writeText(kSkinField, skinName) && execute(d->db, "COMMIT");
+    if (!done) {
+        execute(d->db, "ROLLBACK");
+    }
+    return done;
+}
+
 bool ScheduleDatabase::removeAllRecords() {
     sqlite3_stmt* statement = d->prepared(d->removeAll, "DELETE FROM schedule");
     if (statement == nullptr) {

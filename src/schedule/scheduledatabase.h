@@ -54,7 +54,13 @@ public:
     bool writeText(int fieldNumber, std::string_view text);
     bool writeNumber(int fieldNumber, int value);
 
-    // Only the schedule editor's clear-all uses these.
+    // The schedule editor's clear-all, in one transaction: every record is
+    // removed, 15 empty ones are appended and the skin name is written into
+    // field 9 of record 1, which becomes the current record. All or nothing:
+    // false when the table did not take it, and then nothing has changed.
+    bool clearAll(std::string_view skinName);
+
+    // The single steps of a clear-all, each its own transaction.
     bool removeAllRecords();
     bool appendEmptyRecord();
 

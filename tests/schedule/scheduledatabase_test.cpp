@@ -233,6 +233,64 @@ TEST_F(ScheduleTableTest, ClearAllLeavesFifteenEmptyRecordsWithTheSkin) {
     EXPECT_FALSE(table.writeText(1, "x")) << "exactly 15 records";
 }
 
+// The editor's clear-all in one call: everything goes, the skin stays, and a
+// clear the table refuses part-way changes nothing at all.
+TEST_F(ScheduleTableTest, ClearAllIsAllOrNothing) {
+    // A week of classes in a table whose inserts fail from the eighth record on,
+    // as a full disk would make them fail part-way.
+    std::string sql = "CREATE TABLE schedule(record INTEGER PRIMARY KEY, day1 BLOB, day2 BLOB, day3 BLOB, day4 BLOB, "
+                      "day5 BLOB, day6 BLOB, day7 BLOB, on_top INTEGER, skin BLOB);";
+    for (int record = 1; record <= 15; ++record) {
+        sql += "INSERT INTO schedule(day1) VALUES ('" + writerLine(record) + "');";
+    }
+    sql += "UPDATE schedule SET skin = 'old', on_top = 1 WHERE record = 1;"
+           "CREATE TRIGGER full_disk BEFORE INSERT ON schedule WHEN (SELECT count(*) FROM schedule) >= 7 "
+           "BEGIN SELECT RAISE(ABORT, 'disk full'); END;";
+    makeDatabase(file, "tarp4183", sql.c_str());
+    ASSERT_EQ(table.open(file), Result::Opened);
+
+    table.goToRecord(9);
+    EXPECT_FALSE(table.clearAll(kSkinName));
+    for (const bool reopen : {false, true}) {
+        if (reopen) {
+            table.close();
+            ASSERT_EQ(table.open(file), Result::Opened);
+        }
+        for (int record = 1; record <= 15; ++record) {
+            table.goToRecord(record);
+            EXPECT_EQ(table.readText(weekdayField(1)), writerLine(record)) << "record " << record;
+        }
+        table.goToRecord(1);
+        EXPECT_EQ(table.readText(kSkin), "old");
+        EXPECT_EQ(table.readNumber(kOnTop), 1);
+    }
+    // No transaction is left open: the next write is stored.
+    table.goToRecord(3);
+    ASSERT_TRUE(table.writeText(2, "after"));
+    table.close();
+    ASSERT_EQ(table.open(file), Result::Opened);
+    table.goToRecord(3);
+    EXPECT_EQ(table.readText(weekdayField(2)), "after");
+
+    // Without the fault the same call clears the week and keeps the new skin.
+    makeDatabase(file, "tarp4183", "DROP TRIGGER full_disk;");
+    table.close();
+    ASSERT_EQ(table.open(file), Result::Opened);
+    table.goToRecord(9);
+    ASSERT_TRUE(table.clearAll(kSkinName));
+    EXPECT_EQ(table.currentRecord(), 1);
+    for (int record = 1; record <= 15; ++record) {
+        table.goToRecord(record);
+        for (int day = 1; day <= 7; ++day) {
+            EXPECT_EQ(table.readText(weekdayField(day)), "") << record << "/" << day;
+        }
+        EXPECT_EQ(table.readNumber(kOnTop), 0);
+        EXPECT_EQ(table.readText(kSkin), record == 1 ? kSkinName : "");
+    }
+    table.goToRecord(16);
+    EXPECT_FALSE(table.writeText(1, "x")) << "exactly 15 records";
+}
+
 TEST_F(ScheduleTableTest, ClearAllCutOffHalfWayIsToppedUpOnTheNextStart) {
     ASSERT_EQ(table.open(file), Result::Created);
     ASSERT_TRUE(table.removeAllRecords());
