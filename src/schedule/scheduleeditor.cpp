@@ -396,8 +396,12 @@ void ScheduleEditor::deleteSelected() {
     if (answer == Dialogs::Answer::Yes) {
         const std::string line = rowText(row);
         table_.goToRecord(ScheduleEntryLine::slotNumber(line));
-        table_.writeText(ScheduleEntryLine::weekdayDigit(line), "");
-        delete list->takeTopLevelItem(row);
+        if (table_.writeText(ScheduleEntryLine::weekdayDigit(line), "")) {
+            delete list->takeTopLevelItem(row);
+        } else {
+            // The table keeps the class, so the list keeps it too: it would come back at the next start.
+            tell(QStringLiteral("课程未能从课程表文件中删除，请检查文件是否可写后再删除。"));
+        }
     }
     setOnTop(true);
     deleteButton->setEnabled(false);
@@ -410,15 +414,14 @@ void ScheduleEditor::clearAll() {
         dialogs_.message(this, QStringLiteral("询问"), QStringLiteral("您确定要删除全部提示信息？"),
                          Dialogs::Buttons::YesNo, Dialogs::Icon::None);
     if (answer == Dialogs::Answer::Yes) {
-        list->clear();
-        table_.removeAllRecords();
-        for (int record = 1; record <= ScheduleDatabase::kRecordCount; ++record) {
-            table_.appendEmptyRecord();
-        }
         // The skin is the one setting that survives; the on-top field stays blank.
-        table_.goToRecord(1);
-        table_.writeText(ScheduleDatabase::kSkinField, skinName_ ? skinName_() : std::string());
-        updateDeleteButton();
+        // The table clears all or nothing, and the list follows it.
+        if (table_.clearAll(skinName_ ? skinName_() : std::string())) {
+            list->clear();
+            updateDeleteButton();
+        } else {
+            tell(QStringLiteral("课程表文件未能清空，课程保持不变。请检查文件是否可写后再清空。"));
+        }
     }
     setOnTop(true);
     refreshRowCount();

@@ -122,6 +122,7 @@ private slots:
     void deleteLeavesTheTableAlone_data();
     void deleteLeavesTheTableAlone();
     void clearAllKeepsOnlyTheSkin();
+    void refusedWritesAreReportedAndTheListFollowsTheTable();
 
     void pickingAnHourSetsPartOfDay_data();
     void pickingAnHourSetsPartOfDay();
@@ -671,6 +672,42 @@ void ScheduleEditorTest::clearAllKeepsOnlyTheSkin() {
     QVERIFY(!rig.table.writeText(1, "x"));
     rig.table.goToRecord(15);
     QVERIFY(rig.table.writeText(1, "x"));
+}
+
+// When the table does not take a delete or a clear, the teacher is told and the
+// list keeps the classes the table still holds: they would come back at the next start.
+void ScheduleEditorTest::refusedWritesAreReportedAndTheListFollowsTheTable() {
+    Rig rig;
+    ScheduleEditor& ed = *rig.editor;
+    rig.store(1, 3, someLine(3, 1));
+    rig.store(2, 3, someLine(3, 2));
+    ed.openScheduleEditor();
+    rig.table.close(); // the file can no longer be written
+
+    ed.setCurrentRow(1);
+    rig.dialogs.answerNext(Dialogs::Answer::Yes);
+    ed.deleteButton->click();
+    QCOMPARE(rig.dialogs.asked().size(), 2);
+    QCOMPARE(rig.dialogs.asked().last().title, QStringLiteral("提示"));
+    QVERIFY(rig.dialogs.asked().last().text.contains(QStringLiteral("未能")));
+    QCOMPARE(ed.rowCount(), 2);
+    QCOMPARE(ed.rowText(1), someLine(3, 2));
+    QCOMPARE(rig.countText(), QStringLiteral("共有【2】项任务"));
+    QVERIFY(ed.isOnTop());
+
+    rig.dialogs.answerNext(Dialogs::Answer::Yes);
+    ed.clearAllButton->click();
+    QCOMPARE(rig.dialogs.asked().size(), 4);
+    QCOMPARE(rig.dialogs.asked().last().title, QStringLiteral("提示"));
+    QVERIFY(rig.dialogs.asked().last().text.contains(QStringLiteral("未能")));
+    QCOMPARE(ed.rowCount(), 2);
+    QCOMPARE(rig.countText(), QStringLiteral("共有【2】项任务"));
+    QVERIFY(ed.isOnTop());
+
+    // The table indeed still holds both.
+    QCOMPARE(rig.table.open(rig.dir / "Tidelark.edb"), ScheduleDatabase::OpenResult::Opened);
+    QCOMPARE(rig.field(1, 3), someLine(3, 1));
+    QCOMPARE(rig.field(2, 3), someLine(3, 2));
 }
 
 void ScheduleEditorTest::pickingAnHourSetsPartOfDay_data() {
