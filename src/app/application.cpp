@@ -32,6 +32,7 @@
 #include <QTranslator>
 
 #include <cstdio>
+#include <cstring>
 #include <system_error>
 
 namespace tidelark {
@@ -99,8 +100,22 @@ bool Application::start() {
 
     // 1. One copy at a time.
     lock_ = std::make_unique<SingleInstanceLock>();
-    if (!lock_->acquire(env_.lockFile.empty() ? SingleInstanceLock::defaultPath() : env_.lockFile)) {
+    const auto lockFile = env_.lockFile.empty() ? SingleInstanceLock::defaultPath() : env_.lockFile;
+    switch (lock_->acquire(lockFile)) {
+    case SingleInstanceLock::Outcome::Acquired:
+        break;
+    case SingleInstanceLock::Outcome::HeldElsewhere:
         dialogs_->message(nullptr, QStringLiteral("Tidelark"), QStringLiteral("该程序已经在运行"));
+        return false;
+    case SingleInstanceLock::Outcome::Failed:
+        // Without the lock nobody can tell whether a copy already runs; two copies
+        // would ring twice and write the schedule over each other.
+        dialogs_->message(
+            nullptr, QStringLiteral("Tidelark"),
+            QStringLiteral("无法确认本程序是否已在运行：锁文件无法使用。\n%1\n（%2）\n"
+                           "为免同时运行两份，程序不会启动。")
+                .arg(QString::fromStdString(lockFile.string()), QString::fromLocal8Bit(std::strerror(lock_->error()))),
+            Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
         return false;
     }
 

@@ -60,6 +60,7 @@ private slots:
     void closeButtonFollowsTheSetting();
     void closeRequestOnlyHides();
     void secondCopyIsRefused();
+    void unusableLockRefusesToStart();
     void unreadableTableIsKeptAndReported();
     void skinFromTheTable();
     void todayAndWeekLists();
@@ -431,6 +432,31 @@ void AppTest::secondCopyIsRefused() {
     QCOMPARE(dialogs.asked().first().buttons, Dialogs::Buttons::Ok);
     QCOMPARE(dialogs.asked().first().icon, Dialogs::Icon::None);
     QVERIFY(first.app->panel().isVisible());
+}
+
+void AppTest::unusableLockRefusesToStart() {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "lock"); // the lock's name is taken by a directory
+    Dialogs dialogs;
+    dialogs.setUnattended(true);
+    FakeClock clock;
+    AppEnvironment env;
+    env.dataDirectory = dir.path();
+    env.lockFile = dir / "lock";
+    env.clock = &clock;
+    env.dialogs = &dialogs;
+    env.ring = std::make_unique<RecordingRing>();
+    env.runTimers = false;
+    Application app(std::move(env));
+    QVERIFY(!app.start());
+    QCOMPARE(dialogs.asked().size(), 1);
+    const QString text = dialogs.asked().first().text;
+    QVERIFY(text.contains(QStringLiteral("锁文件无法使用")));
+    QVERIFY(text.contains(QString::fromStdString((dir / "lock").string())));
+    QVERIFY(!text.contains(QStringLiteral("已经在运行")));
+    QCOMPARE(dialogs.asked().first().icon, Dialogs::Icon::Warning);
+    // Nothing of the program was set up: no table was made.
+    QVERIFY(!std::filesystem::exists(dir / "Tidelark.edb"));
 }
 
 void AppTest::unreadableTableIsKeptAndReported() {
