@@ -3,6 +3,9 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <array>
+#include <optional>
+#include <random>
+#include <string>
 #include <system_error>
 
 namespace tidelark {
@@ -66,7 +69,15 @@ enum class Shape {
     Empty,   // holds nothing at all: a new or zero-length file
     Ours,    // holds a complete schedule table
     Foreign, // cannot be read with this key, is damaged, or is some other database
+    Busy,    // another process holds the file locked
 };
+
+// A statement that failed because another process holds the file, not because
+// the file is wrong.
+bool isBusy(sqlite3* db) {
+    const int code = sqlite3_errcode(db);
+    return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+}
 
 // Looks at an opened file without writing to it. The first statement is the
 // one that finds out whether the key fits (SQLCipher reports a wrong key as
@@ -75,11 +86,11 @@ Shape inspect(sqlite3* db) {
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master", -1, &raw, nullptr) != SQLITE_OK) {
         sqlite3_finalize(raw);
-        return Shape::Foreign;
+        return isBusy(db) ? Shape::Busy : Shape::Foreign;
     }
     Statement count(raw);
     if (sqlite3_step(count.get()) != SQLITE_ROW) {
-        return Shape::Foreign;
+        return isBusy(db) ? Shape::Busy : Shape::Foreign;
     }
     if (sqlite3_column_int(count.get(), 0) == 0) {
         return Shape::Empty;
@@ -133,6 +144,90 @@ Shape inspect(sqlite3* db) {
         }
     }
     return Shape::Ours;
+}
+
+// Opens a file with the password, ready for inspection; null when SQLite
+// cannot open it at all.
+sqlite3* openKeyed(const std::filesystem::path& file, const std::string& password, bool& keyed) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.string().c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    // The password is built into the program, so stretching it guards
+    // nothing; SQLCipher's default of 64000 rounds would only add some 80 ms
+    // to every start. This setting is part of the file format.
+    keyed = sqlite3_key(db, password.data(), static_cast<int>(password.size())) == SQLITE_OK &&
+            execute(db, "PRAGMA kdf_iter = 4000");
+    // Another process writing the table holds it for a moment: wait a little.
+    sqlite3_busy_timeout(db, 2000);
+    return db;
+}
+
+bool hasContent(const std::filesystem::path& file) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(file, ec) && std::filesystem::file_size(file, ec) > 0 && !ec;
+}
+
+// A private directory for a copy, removed with what is in it.
+class ScratchDirectory {
+public:
+    ScratchDirectory() {
+        std::error_code ec;
+        const auto base = std::filesystem::temp_directory_path(ec);
+        std::random_device random;
+        for (int attempt = 0; !ec && attempt < 8; ++attempt) {
+            // create_directory is false for a name that is already taken.
+            const auto candidate = base / ("tidelark-judge-" + std::to_string(random()));
+            if (std::filesystem::create_directory(candidate, ec)) {
+                std::filesystem::permissions(candidate, std::filesystem::perms::owner_all, ec);
+                path_ = candidate;
+                return;
+            }
+        }
+    }
+    ~ScratchDirectory() {
+        std::error_code ec;
+        if (!path_.empty()) {
+            std::filesystem::remove_all(path_, ec);
+        }
+    }
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// A table file with the journal of a write cut off half-way. Opening it rolls
+// the write back, and a rollback writes to the file; a file that may not be
+// ours (another password, another program's database, a damaged copy) must
+// not be written to. So the pair is judged on a copy first. Empty optional
+// when no copy could be made.
+std::optional<Shape> judgeOnACopy(const std::filesystem::path& file, const std::filesystem::path& journal,
+                                  const std::string& password) {
+    ScratchDirectory scratch;
+    if (scratch.path().empty()) {
+        return std::nullopt;
+    }
+    const auto copy = scratch.path() / "table";
+    std::error_code ec;
+    std::filesystem::copy_file(file, copy, ec);
+    if (!ec) {
+        std::filesystem::copy_file(journal, ScheduleDatabase::journalOf(copy), ec);
+    }
+    if (ec) {
+        return std::nullopt;
+    }
+    bool keyed = false;
+    sqlite3* db = openKeyed(copy, password, keyed);
+    if (db == nullptr) {
+        return std::nullopt;
+    }
+    const Shape shape = keyed ? inspect(db) : Shape::Foreign;
+    sqlite3_close_v2(db);
+    return shape;
 }
 
 } // namespace
@@ -262,6 +357,12 @@ std::string ScheduleDatabase::defaultPassword() {
     return "tarp4183";
 }
 
+std::filesystem::path ScheduleDatabase::journalOf(const std::filesystem::path& file) {
+    auto journal = file;
+    journal += "-journal";
+    return journal;
+}
+
 ScheduleDatabase::OpenResult ScheduleDatabase::open(const std::filesystem::path& file, const std::string& password) {
     d->close();
     d->current = 1;
@@ -269,10 +370,19 @@ ScheduleDatabase::OpenResult ScheduleDatabase::open(const std::filesystem::path&
     std::error_code ec;
     const bool existed = std::filesystem::exists(file, ec);
 
-    sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(file.string().c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    if (rc != SQLITE_OK) {
-        sqlite3_close_v2(db);
+    if (existed && hasContent(journalOf(file))) {
+        const std::optional<Shape> judged = judgeOnACopy(file, journalOf(file), password);
+        if (!judged) {
+            return OpenResult::Failed; // nothing was touched
+        }
+        if (*judged == Shape::Foreign) {
+            return OpenResult::Unreadable;
+        }
+    }
+
+    bool keyed = false;
+    sqlite3* db = openKeyed(file, password, keyed);
+    if (db == nullptr) {
         return OpenResult::Failed;
     }
     d->db = db;
@@ -287,16 +397,15 @@ ScheduleDatabase::OpenResult ScheduleDatabase::open(const std::filesystem::path&
         return result;
     };
 
-    // The password is built into the program, so stretching it guards
-    // nothing; SQLCipher's default of 64000 rounds would only add some 80 ms
-    // to every start. This setting is part of the file format.
-    if (sqlite3_key(db, password.data(), static_cast<int>(password.size())) != SQLITE_OK ||
-        !execute(db, "PRAGMA kdf_iter = 4000")) {
+    if (!keyed) {
         return giveUp(existed ? OpenResult::Unreadable : OpenResult::Failed);
     }
-    sqlite3_busy_timeout(db, 2000);
 
     const Shape shape = inspect(db);
+    if (shape == Shape::Busy) {
+        // Locked is not damaged: the file stays where it is, as it is.
+        return giveUp(OpenResult::Busy);
+    }
     if (shape == Shape::Foreign) {
         // Nothing may touch a file we cannot read: it may be the teacher's
         // schedule under another password, or someone else's file.

@@ -22,7 +22,8 @@ public:
         Opened,     // an existing table was opened
         Created,    // there was no file: a new table with 15 empty records
         Unreadable, // the file exists but cannot be read with the password (damaged, foreign, wrong key); left
-                    // untouched
+                    // untouched, with the journal of a write cut off half-way
+        Busy,       // another process kept the file locked for longer than a short wait; left untouched
         Failed,     // the file could not be created or opened at all
     };
 
@@ -33,8 +34,13 @@ public:
 
     static std::string defaultPassword(); // "tarp4183"
 
+    // The rollback journal beside a table file: "Tidelark.edb-journal".
+    static std::filesystem::path journalOf(const std::filesystem::path& file);
+
     // Opens (or creates) the table file. The current record is then record 1.
-    // A file that cannot be read is never written to or replaced.
+    // A file that cannot be read is never written to or replaced. A write cut
+    // off half-way (a journal beside the file) is rolled back only once a copy
+    // of the pair has shown the file to be a schedule table.
     OpenResult open(const std::filesystem::path& file, const std::string& password = defaultPassword());
     bool isOpen() const;
     void close();

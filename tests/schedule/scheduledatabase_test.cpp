@@ -352,6 +352,99 @@ TEST_F(ScheduleTableTest, WrongPasswordLeavesTheTeachersTableIntact) {
     EXPECT_EQ(table.readText(weekdayField(2)), writerLine(4));
 }
 
+void makeOurTable(const std::filesystem::path& file) {
+    ScheduleDatabase table;
+    ASSERT_EQ(table.open(file), Result::Created);
+    for (const int record : {1, 15}) {
+        table.goToRecord(record);
+        ASSERT_TRUE(table.writeText(1, writerLine(record)));
+    }
+}
+
+// What a process killed in the middle of a write leaves: the table file with
+// its rollback journal beside it, made from the table at `from` under `key`.
+void makeHotJournal(const std::filesystem::path& from, const char* key, const std::filesystem::path& to) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(from.string().c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_key(db, key, static_cast<int>(std::string_view(key).size())), SQLITE_OK);
+    // A small page cache makes the write spill into the file before it commits.
+    ASSERT_EQ(sqlite3_exec(db,
+                           "PRAGMA kdf_iter = 4000; PRAGMA cache_size = 2; BEGIN; "
+                           "UPDATE schedule SET day2 = randomblob(3000), skin = x'00';",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(db);
+    // The files as they are now are what the killed process would have left.
+    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(ScheduleDatabase::journalOf(from), ScheduleDatabase::journalOf(to),
+                               std::filesystem::copy_options::overwrite_existing);
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+// A write cut off half-way in the schedule table is rolled back on the next open.
+TEST_F(ScheduleTableTest, WriteCutOffHalfWayIsRolledBack) {
+    TempDir work;
+    makeOurTable(work / "table");
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    makeHotJournal(work / "table", "tarp4183", file);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_GT(std::filesystem::file_size(ScheduleDatabase::journalOf(file)), 0u);
+
+    ASSERT_EQ(table.open(file), Result::Opened);
+    for (const int record : {1, 15}) {
+        table.goToRecord(record);
+        EXPECT_EQ(table.readText(weekdayField(1)), writerLine(record));
+        EXPECT_EQ(table.readText(weekdayField(2)), "");
+    }
+    table.close();
+    EXPECT_FALSE(std::filesystem::exists(ScheduleDatabase::journalOf(file)));
+}
+
+// Rolling back writes to the file: a file that is not the schedule table (here
+// one under another password) keeps both itself and its journal, byte for byte,
+// so whoever owns them can still restore them.
+TEST_F(ScheduleTableTest, ForeignFileWithAJournalIsNeverRolledBack) {
+    TempDir work;
+    {
+        ScheduleDatabase other;
+        ASSERT_EQ(other.open(work / "table", "another one"), Result::Created);
+        other.goToRecord(4);
+        ASSERT_TRUE(other.writeText(1, writerLine(4)));
+    }
+    makeHotJournal(work / "table", "another one", file);
+    ASSERT_FALSE(HasFatalFailure());
+    const auto before = snapshot(dir.path());
+    ASSERT_EQ(before.size(), 2u);
+
+    EXPECT_EQ(table.open(file), Result::Unreadable);
+    EXPECT_FALSE(table.isOpen());
+    table.close();
+    EXPECT_TRUE(snapshot(dir.path()) == before) << "the file or its journal changed";
+}
+
+// A table another process keeps locked is in use, not damaged.
+TEST_F(ScheduleTableTest, LockedTableIsBusyAndLeftAlone) {
+    makeOurTable(file);
+    ASSERT_FALSE(HasFatalFailure());
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(file.string().c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_key(holder, "tarp4183", 8), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "PRAGMA kdf_iter = 4000; BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const auto before = snapshot(dir.path());
+
+    EXPECT_EQ(table.open(file), Result::Busy);
+    EXPECT_FALSE(table.isOpen());
+    table.close();
+    EXPECT_TRUE(snapshot(dir.path()) == before);
+
+    sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+    ASSERT_EQ(table.open(file), Result::Opened);
+    table.goToRecord(15);
+    EXPECT_EQ(table.readText(weekdayField(1)), writerLine(15));
+}
+
 // A file that cannot be read is reported and left exactly as it was: it may be
 // the teacher's schedule under another password, or somebody else's file.
 struct UnreadableCase {
@@ -361,15 +454,6 @@ struct UnreadableCase {
 
 void PrintTo(const UnreadableCase& c, std::ostream* os) {
     *os << c.name;
-}
-
-void makeOurTable(const std::filesystem::path& file) {
-    ScheduleDatabase table;
-    ASSERT_EQ(table.open(file), Result::Created);
-    for (const int record : {1, 15}) {
-        table.goToRecord(record);
-        ASSERT_TRUE(table.writeText(1, writerLine(record)));
-    }
 }
 
 const UnreadableCase kUnreadable[] = {
