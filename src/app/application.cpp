@@ -55,6 +55,26 @@ std::filesystem::path keptNameFor(const std::filesystem::path& table, const Loca
     return kept;
 }
 
+// Moves a table file and, when there is one, its journal to a new name. All or
+// nothing: a journal left behind under the old name would be taken for the new
+// table's and deleted.
+bool moveWithJournal(const std::filesystem::path& from, const std::filesystem::path& to) {
+    std::error_code ec;
+    std::filesystem::rename(from, to, ec);
+    if (ec) {
+        return false;
+    }
+    const auto journal = ScheduleDatabase::journalOf(from);
+    if (std::filesystem::exists(journal, ec)) {
+        std::filesystem::rename(journal, ScheduleDatabase::journalOf(to), ec);
+        if (ec) {
+            std::filesystem::rename(to, from, ec);
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 Application::Application(AppEnvironment environment) : env_(std::move(environment)) {
@@ -155,38 +175,58 @@ bool Application::start() {
 void Application::openTable() {
     table_ = std::make_unique<ScheduleDatabase>();
     const auto file = dataDir_ / kTableFile;
-    const auto result = table_->open(file);
-    if (result == ScheduleDatabase::OpenResult::Opened || result == ScheduleDatabase::OpenResult::Created) {
+    std::error_code ec;
+    const bool existed = std::filesystem::exists(file, ec);
+    const QString where = QString::fromStdString(file.string());
+    const auto tell = [this](const QString& text) {
+        dialogs_->message(nullptr, QStringLiteral("提示"), text, Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
+    };
+    switch (table_->open(file)) {
+    case ScheduleDatabase::OpenResult::Opened:
+    case ScheduleDatabase::OpenResult::Created:
+        return;
+    case ScheduleDatabase::OpenResult::Busy:
+        // In use is not damaged: the file stays where it is, and the next start finds it.
+        tell(QStringLiteral("课程表文件正被其他程序占用，暂时无法打开：\n%1\n"
+                            "文件保持原样。本次运行不会保存课程，请关闭占用它的程序后重新启动本程序。")
+                 .arg(where));
+        return;
+    case ScheduleDatabase::OpenResult::Unreadable:
+        keepUnreadableTable(file);
+        return;
+    case ScheduleDatabase::OpenResult::Failed:
+        break;
+    }
+    if (existed) {
+        tell(QStringLiteral("课程表文件无法打开：\n%1\n文件保持原样，本次运行不会保存课程。").arg(where));
+    } else {
+        tell(QStringLiteral("无法创建课程表文件：\n%1\n本次运行不会保存课程。").arg(where));
+    }
+}
+
+void Application::keepUnreadableTable(const std::filesystem::path& file) {
+    // Never write over the teacher's schedule: keep the file as it is under a
+    // new name, with the journal of a write cut off half-way beside it (the one
+    // copy that could restore it), tell where, and go on with a new, empty table.
+    table_->close();
+    const QString where = QString::fromStdString(file.string());
+    const auto tell = [this](const QString& text) {
+        dialogs_->message(nullptr, QStringLiteral("提示"), text, Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
+    };
+    const auto kept = keptNameFor(file, clock_->now());
+    if (!moveWithJournal(file, kept)) {
+        tell(QStringLiteral("课程表文件无法读取，也无法另存：\n%1\n原文件保持不变，本次运行不会保存课程。").arg(where));
         return;
     }
-    if (result == ScheduleDatabase::OpenResult::Unreadable) {
-        // Never write over the teacher's schedule: keep the file as it is under a
-        // new name, tell where, and go on with a new, empty table.
-        table_->close();
-        const auto kept = keptNameFor(file, clock_->now());
-        std::error_code ec;
-        std::filesystem::rename(file, kept, ec);
-        if (!ec) {
-            keptUnreadable_ = kept;
-            table_->open(file);
-            dialogs_->message(nullptr, QStringLiteral("提示"),
-                              QStringLiteral("课程表文件无法读取，可能已损坏或不是本程序的文件。\n"
-                                             "原文件已原样保存为：\n%1\n程序将使用一个新的空课程表。")
-                                  .arg(QString::fromStdString(kept.string())),
-                              Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
-            return;
-        }
-        dialogs_->message(nullptr, QStringLiteral("提示"),
-                          QStringLiteral("课程表文件无法读取，也无法另存：\n%1\n"
-                                         "原文件保持不变，本次运行不会保存课程。")
-                              .arg(QString::fromStdString(file.string())),
-                          Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
-        return;
+    keptUnreadable_ = kept;
+    const QString keptText = QString::fromStdString(kept.string());
+    const QString head =
+        QStringLiteral("课程表文件无法读取，可能已损坏或不是本程序的文件。\n原文件已原样保存为：\n%1\n");
+    if (table_->open(file) == ScheduleDatabase::OpenResult::Created) {
+        tell((head + QStringLiteral("程序将使用一个新的空课程表。")).arg(keptText));
+    } else {
+        tell((head + QStringLiteral("但无法建立新的课程表文件，本次运行不会保存课程。")).arg(keptText));
     }
-    dialogs_->message(
-        nullptr, QStringLiteral("提示"),
-        QStringLiteral("无法创建课程表文件：\n%1\n本次运行不会保存课程。").arg(QString::fromStdString(file.string())),
-        Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
 }
 
 void Application::applyStoredSettings() {

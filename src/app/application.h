@@ -91,6 +91,7 @@ public:
 
 private:
     void openTable();
+    void keepUnreadableTable(const std::filesystem::path& file);
     void applyStoredSettings();
     void createWindows();
     void connectCommands();

@@ -22,6 +22,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <sqlcipher/sqlite3.h>
+
 #include <fstream>
 #include <iterator>
 
@@ -62,6 +64,7 @@ private slots:
     void secondCopyIsRefused();
     void unusableLockRefusesToStart();
     void unreadableTableIsKeptAndReported();
+    void tableTroublesAreToldForWhatTheyAre();
     void skinFromTheTable();
     void todayAndWeekLists();
     void skipTwiceThenRestore();
@@ -476,6 +479,71 @@ void AppTest::unreadableTableIsKeptAndReported() {
     app.table().goToRecord(3);
     QVERIFY(app.table().writeText(1, gbk("测试")));
     QCOMPARE(app.table().readText(gbk("星期1")), gbk("测试"));
+}
+
+// Each way the table can fail to open gets its own message, and only the
+// unreadable file is moved: with its journal, the one copy that may restore it.
+void AppTest::tableTroublesAreToldForWhatTheyAre() {
+    const auto table = [](AppHost& host) {
+        return host.dir / "Tidelark.edb";
+    };
+    const auto journal = [](AppHost& host) {
+        return host.dir / "Tidelark.edb-journal";
+    };
+
+    // Another program keeps the table locked: in use, not damaged.
+    {
+        AppHost host;
+        host.storeClasses({classLine(1, "16班", 10, 0, 1)});
+        const std::string before = fileBytes(table(host));
+        sqlite3* holder = nullptr;
+        QCOMPARE(sqlite3_open(table(host).c_str(), &holder), SQLITE_OK);
+        QCOMPARE(sqlite3_key(holder, "tarp4183", 8), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(holder, "PRAGMA kdf_iter = 4000; BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        Application& app = host.start(9, 0);
+        sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(holder);
+        QCOMPARE(host.dialogs.asked().size(), 1);
+        const QString text = host.dialogs.asked().first().text;
+        QVERIFY2(text.contains(QStringLiteral("正被其他程序占用")), qPrintable(text));
+        QVERIFY(!text.contains(QStringLiteral("损坏")));
+        QVERIFY(app.keptUnreadableTable().empty());
+        QCOMPARE(fileBytes(table(host)), before);
+        for (const auto& entry : std::filesystem::directory_iterator(host.dir.path())) {
+            QVERIFY2(entry.path().filename().string().find("unreadable") == std::string::npos, "nothing is kept aside");
+        }
+    }
+    // A name taken by something that cannot be opened: it exists, so it was not "cannot be created".
+    {
+        AppHost host;
+        std::filesystem::create_directory(table(host));
+        Application& app = host.start(9, 0);
+        QCOMPARE(host.dialogs.asked().size(), 1);
+        const QString text = host.dialogs.asked().first().text;
+        QVERIFY2(text.contains(QStringLiteral("无法打开")), qPrintable(text));
+        QVERIFY(!text.contains(QStringLiteral("无法创建")));
+        QVERIFY(!text.contains(QStringLiteral("新的空课程表")));
+        QVERIFY(app.keptUnreadableTable().empty());
+        QVERIFY(std::filesystem::is_directory(table(host)));
+    }
+    // An unreadable file with a journal beside it: both are kept under the new name.
+    {
+        AppHost host;
+        const std::string foreign = "the teacher's own notes, not a table\n";
+        const std::string notes = "a journal that belongs to the notes";
+        std::ofstream(table(host), std::ios::binary) << foreign;
+        std::ofstream(journal(host), std::ios::binary) << notes;
+        Application& app = host.start(9, 0);
+        const auto kept = app.keptUnreadableTable();
+        QVERIFY(!kept.empty());
+        QCOMPARE(fileBytes(kept), foreign);
+        QCOMPARE(fileBytes(ScheduleDatabase::journalOf(kept)), notes);
+        QVERIFY(!std::filesystem::exists(journal(host)));
+        QCOMPARE(host.dialogs.asked().size(), 1);
+        QVERIFY(host.dialogs.asked().first().text.contains(QStringLiteral("新的空课程表")));
+        app.table().goToRecord(2);
+        QVERIFY(app.table().writeText(1, gbk("测试")));
+    }
 }
 
 void AppTest::skinFromTheTable() {
