@@ -50,9 +50,8 @@ private slots:
     void morningWithThreeClasses();
     void dayWithoutClasses();
     void timedOutToastComesBackUntilClicked();
-    void startMinuteRingsOnceWhateverRunsTheScan();
+    void startMinuteRingsOncePerDayWhateverRunsTheScan();
     void recountInTheStartMinuteKeepsTheClassBegun();
-    void classOfNextWeekRingsAgain();
     void runAcrossMidnightStartsTheNewDay();
     void trayClickAndMenusToggleThePanel();
     void alwaysOnTopIsStoredInRecordOne();
@@ -194,7 +193,7 @@ void AppTest::timedOutToastComesBackUntilClicked() {
     QVERIFY(!app.state().toastRepeatPending);
 }
 
-void AppTest::startMinuteRingsOnceWhateverRunsTheScan() {
+void AppTest::startMinuteRingsOncePerDayWhateverRunsTheScan() {
     AppHost host;
     host.storeClasses({classLine(1, "16班", 10, 0, 1)});
     Application& app = host.start(9, 59);
@@ -209,6 +208,20 @@ void AppTest::startMinuteRingsOnceWhateverRunsTheScan() {
     app.scan().run();
     QCOMPARE(host.ring->played.size(), 1);
     QCOMPARE(app.state().tasksPassedToday, 1);
+    host.clock.setTime(10, 1);
+    app.scan().onTimerTick();
+
+    // Left running until the next Monday, the program rings the class again at 10:00.
+    host.clock.setDate(2026, 12, 21, 1);
+    host.clock.setTime(9, 59);
+    app.scan().onTimerTick();
+    host.clock.setTime(10, 0);
+    clickNextToast();
+    app.scan().onTimerTick();
+    QCOMPARE(host.ring->played.size(), 2);
+    QCOMPARE(app.state().tasksPassedToday, 1);
+    QCOMPARE(app.state().inClassRow, 0);
+    QCOMPARE(app.panel().counterLabel->text(), QStringLiteral("已上1节课，今日还有0节课"));
 }
 
 void AppTest::recountInTheStartMinuteKeepsTheClassBegun() {
@@ -243,31 +256,6 @@ void AppTest::recountInTheStartMinuteKeepsTheClassBegun() {
     // The timer's scan later in the same minute keeps the count.
     app.scan().onTimerTick();
     QCOMPARE(app.state().tasksPassedToday, 2);
-}
-
-void AppTest::classOfNextWeekRingsAgain() {
-    AppHost host;
-    host.storeClasses({classLine(1, "16班", 10, 0, 1)});
-    Application& app = host.start(9, 59);
-    app.panel().ringPathEdit->setText(QStringLiteral("/ring.mp3"));
-    host.clock.setTime(10, 0);
-    clickNextToast();
-    app.scan().onTimerTick();
-    QCOMPARE(host.ring->played.size(), 1);
-    host.clock.setTime(10, 1);
-    app.scan().onTimerTick();
-
-    // The program is left running until the next Monday at 10:00.
-    host.clock.setDate(2026, 12, 21, 1);
-    host.clock.setTime(9, 59);
-    app.scan().onTimerTick();
-    host.clock.setTime(10, 0);
-    clickNextToast();
-    app.scan().onTimerTick();
-    QCOMPARE(host.ring->played.size(), 2);
-    QCOMPARE(app.state().tasksPassedToday, 1);
-    QCOMPARE(app.state().inClassRow, 0);
-    QCOMPARE(app.panel().counterLabel->text(), QStringLiteral("已上1节课，今日还有0节课"));
 }
 
 void AppTest::runAcrossMidnightStartsTheNewDay() {

@@ -69,6 +69,18 @@ void makeDatabase(const std::filesystem::path& file, const char* key, const char
     sqlite3_close(db);
 }
 
+// What a clear-all leaves: 15 empty records, the on-top setting blank, the skin in record 1.
+void expectClearedWithSkin(ScheduleDatabase& table, const std::string& skin) {
+    for (int record = 1; record <= ScheduleDatabase::kRecordCount; ++record) {
+        table.goToRecord(record);
+        for (int day = 1; day <= 7; ++day) {
+            EXPECT_EQ(table.readText(weekdayField(day)), "") << record << "/" << day;
+        }
+        EXPECT_EQ(table.readNumber(kOnTop), 0) << "the on-top setting is cleared too";
+        EXPECT_EQ(table.readText(kSkin), record == 1 ? skin : "");
+    }
+}
+
 class ScheduleTableTest : public ::testing::Test {
 protected:
     TempDir dir;
@@ -218,14 +230,7 @@ TEST_F(ScheduleTableTest, ClearAllLeavesFifteenEmptyRecordsWithTheSkin) {
             table.close();
             ASSERT_EQ(table.open(file), Result::Opened);
         }
-        for (int record = 1; record <= 15; ++record) {
-            table.goToRecord(record);
-            for (int day = 1; day <= 7; ++day) {
-                EXPECT_EQ(table.readText(weekdayField(day)), "") << record << "/" << day;
-            }
-            EXPECT_EQ(table.readNumber(kOnTop), 0) << "the on-top setting is cleared too";
-            EXPECT_EQ(table.readText(kSkin), record == 1 ? kSkinName : "");
-        }
+        expectClearedWithSkin(table, kSkinName);
     }
     table.goToRecord(15);
     EXPECT_TRUE(table.writeText(1, "x"));
@@ -279,14 +284,7 @@ TEST_F(ScheduleTableTest, ClearAllIsAllOrNothing) {
     table.goToRecord(9);
     ASSERT_TRUE(table.clearAll(kSkinName));
     EXPECT_EQ(table.currentRecord(), 1);
-    for (int record = 1; record <= 15; ++record) {
-        table.goToRecord(record);
-        for (int day = 1; day <= 7; ++day) {
-            EXPECT_EQ(table.readText(weekdayField(day)), "") << record << "/" << day;
-        }
-        EXPECT_EQ(table.readNumber(kOnTop), 0);
-        EXPECT_EQ(table.readText(kSkin), record == 1 ? kSkinName : "");
-    }
+    expectClearedWithSkin(table, kSkinName);
     table.goToRecord(16);
     EXPECT_FALSE(table.writeText(1, "x")) << "exactly 15 records";
 }
