@@ -162,6 +162,33 @@ std::size_t requestHeaderCount(std::string_view request, std::string_view name) 
     return count;
 }
 
+ServedFile ServedFile::of(std::string content) {
+    ServedFile file;
+    file.size = static_cast<std::int64_t>(content.size());
+    file.read = [content = std::move(content)](std::int64_t first, std::size_t count) {
+        return content.substr(static_cast<std::size_t>(first), count);
+    };
+    return file;
+}
+
+std::string rangeAnswer(const ServedFile& file, std::string_view request) {
+    const std::string range = requestHeader(request, "Range");
+    const std::string size = std::to_string(file.size);
+    if (range.rfind("bytes=", 0) != 0) {
+        return httpResponse(200, "OK", file.read(0, static_cast<std::size_t>(file.size)));
+    }
+    const std::size_t dash = range.find('-');
+    const std::int64_t first = static_cast<std::int64_t>(std::stoll(range.substr(6, dash - 6)));
+    const std::int64_t last = std::min<std::int64_t>(std::stoll(range.substr(dash + 1)), file.size - 1);
+    if (first >= file.size) {
+        return httpResponse(416, "Requested Range Not Satisfiable", "", {{"Content-Range", "bytes */" + size}});
+    }
+    const std::string body = file.read(first, static_cast<std::size_t>(last - first + 1));
+    return httpResponse(
+        206, "Partial Content", body,
+        {{"Content-Range", "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" + size}});
+}
+
 LoopbackServer::LoopbackServer(LoopbackReply reply)
     : LoopbackServer(Handler([reply = std::move(reply)](const std::string&) { return reply; })) {}
 

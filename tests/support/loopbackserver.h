@@ -58,6 +58,21 @@ std::string requestHeader(std::string_view request, std::string_view name);
 // The number of times a header (any case) occurs in a raw request.
 std::size_t requestHeaderCount(std::string_view request, std::string_view name);
 
+// A file as a download server holds it: its length and a way to read any part of it, so a
+// test can serve a file of several gigabytes without holding it.
+struct ServedFile {
+    std::int64_t size = 0;
+    std::function<std::string(std::int64_t first, std::size_t count)> read;
+
+    static ServedFile of(std::string content);
+};
+
+// What a range-serving download site answers to a raw request: for "Range: bytes=a-b" a
+// 206 with exactly those bytes (cut at the end of the file) and "Content-Range: bytes
+// a-b/size" (b cut at the end), a 416 with "Content-Range: bytes */size" when a lies at or beyond the end,
+// and a 200 with the whole file when the request asks for no range.
+std::string rangeAnswer(const ServedFile& file, std::string_view request);
+
 // A small HTTP server on 127.0.0.1 with an ephemeral port, for tests that must never reach
 // the internet. Each accepted connection gets its own thread: the request head is read
 // (up to the blank line), recorded, then answered as the handler says. The destructor wakes
