@@ -2,6 +2,8 @@
 
 #include "lesson/floatingstatuswindow.h"
 #include "lesson/lessoncontroller.h"
+#include "online/updatecheck.h"
+#include "online/updatedownloader.h"
 #include "panel/mainpanel.h"
 #include "panel/trayicon.h"
 #include "platform/clock.h"
@@ -30,6 +32,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTranslator>
+#include <QUrl>
 
 #include <cstdio>
 #include <cstring>
@@ -92,9 +95,11 @@ Application::Application(AppEnvironment environment) : env_(std::move(environmen
     }
     ring_ = env_.ring ? std::move(env_.ring) : makeRingPlayer();
     dataDir_ = env_.dataDirectory.empty() ? programDirectory() : env_.dataDirectory;
+    updateDownloader_ = std::make_unique<UpdateDownloader>(*clock_);
 }
 
 Application::~Application() {
+    updateCheck_.reset();
     // The lesson dialog works on every window below: it goes first.
     lesson_.reset();
     // The scan and the windows refer to each other's parts: take the scan down first.
@@ -319,6 +324,17 @@ void Application::connectCommands() {
     connect(f.exitAction, &QAction::triggered, this, &Application::endProgramAtOnce);
     connect(f.endAction, &QAction::triggered, this, &Application::endProgramAtOnce);
     connect(p.closeButton, &QAbstractButton::clicked, this, &Application::closeButtonPressed);
+
+    std::function<void(const QString&)> openFolder;
+    if (env_.openLink) {
+        openFolder = [this](const QString& folder) {
+            env_.openLink(QUrl::fromLocalFile(folder).toString());
+        };
+    }
+    updateCheck_ = std::make_unique<UpdateCheck>(UpdateCheckContext{
+        state_, p, *dialogs_, *updateDownloader_, env_.endpoints.updateNotes, env_.endpoints.updateArchive, dataDir_,
+        openFolder, std::bind_front(&Application::endProgramAtOnce, this)});
+    connect(p.updateAction, &QAction::triggered, this, [this] { updateCheck_->checkForUpdate(); });
 }
 
 void Application::connectScheduleCommands() {

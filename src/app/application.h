@@ -28,6 +28,8 @@ class ScheduleScan;
 class SettingsStore;
 class SingleInstanceLock;
 class TrayIcon;
+class UpdateCheck;
+class UpdateDownloader;
 
 // What the program takes from its surroundings. Every field has the real thing
 // as its default; tests replace what they must control.
@@ -72,6 +74,7 @@ public:
     const Endpoints& endpoints() const { return env_.endpoints; }
     RingPlayer& ring() { return *ring_; }
     LessonController& lesson() { return *lesson_; }
+    UpdateDownloader& updateDownloader() { return *updateDownloader_; }
 
     // Where the unreadable schedule file was kept, when start-up found one.
     const std::filesystem::path& keptUnreadableTable() const { return keptUnreadable_; }
@@ -108,6 +111,7 @@ private:
     const Clock* clock_ = nullptr;
     Dialogs* dialogs_ = nullptr;
     std::unique_ptr<RingPlayer> ring_;
+    std::unique_ptr<UpdateDownloader> updateDownloader_; // the program's one downloader, made before any window
     std::unique_ptr<SingleInstanceLock> lock_;
     std::unique_ptr<QTranslator> translator_;
     std::filesystem::path dataDir_;
@@ -121,6 +125,7 @@ private:
     std::unique_ptr<ScheduleScan> scan_;
     std::unique_ptr<LessonController> lesson_;
     std::unique_ptr<DayLists> dayLists_;
+    std::unique_ptr<UpdateCheck> updateCheck_;
     std::filesystem::path keptUnreadable_;
 };
 

@@ -48,7 +48,9 @@ struct AppHost {
     int endRequests = 0;
     int toastMs = 150; // short toasts keep the tests quick
     QRect toastScreen{0, 0, 1280, 1024};
-    bool hasTray = true; // as on a desktop with a notification area
+    bool hasTray = true;                      // as on a desktop with a notification area
+    Endpoints endpoints = Endpoints::built(); // the services' addresses: a test points them at its loopback servers
+    QStringList openedLinks;
     std::unique_ptr<Application> app;
 
     AppHost() {
@@ -79,12 +81,14 @@ struct AppHost {
         env.ring = std::move(recording);
         env.toastDisplayMs = toastMs;
         env.toastScreen = toastScreen;
-        env.openLink = [](const QString&) {
+        env.openLink = [this](const QString& link) {
+            openedLinks.append(link);
         };
         env.endProgram = [this] {
             ++endRequests;
         };
         env.runTimers = false;
+        env.endpoints = endpoints;
         env.trayAvailable = [this] {
             return hasTray;
         };

@@ -1,0 +1,88 @@
+#include "online/updatecheck.h"
+
+#include "online/fetch.h"
+#include "online/updatedownloadwindow.h"
+#include "panel/mainpanel.h"
+#include "reminder/programstate.h"
+#include "text/gbk.h"
+#include "text/textops.h"
+#include "ui/dialogs.h"
+#include "ui/eventwait.h"
+#include "ui/qtext.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace tidelark {
+
+namespace {
+
+// The part of the notes page between its two marker lines.
+std::string notesSection(const std::string& page) {
+    return textBetween(page, gbk("////开始"), gbk("////结束"));
+}
+
+} // namespace
+
+UpdateCheck::UpdateCheck(UpdateCheckContext context) : c_(std::move(context)) {}
+
+void UpdateCheck::checkForUpdate() {
+    MainPanel& panel = c_.panel;
+    ProgramState& state = c_.state;
+
+    // The fetch blocks: the waiting note is painted first.
+    panel.waitNoteLabel->setText(QStringLiteral("请稍后，等待时间依当前网络质量而定"));
+    panel.waitNoteLabel->show();
+    panel.waitNoteLabel->raise();
+    waitProcessingEvents(10);
+    panel.setAlwaysOnTop(false);
+
+    state.updateNotesSection = notesSection(fetchPageText(c_.notesUrl));
+    const std::string newest = textBetween(state.updateNotesSection, gbk("最新版="), gbk("</p>"));
+    panel.newestVersionEdit->setText(fromGbk(newest));
+    state.captionAtCheck = toGbk(panel.windowTitle()).value_or(std::string());
+    panel.captionKeptEdit->setText(fromGbk(state.captionAtCheck));
+    const std::string version = textBetween(state.updateNotesSection, gbk("版本="), gbk("</p>"));
+    panel.versionTextEdit->setText(fromGbk(version));
+
+    // An empty version text (no network, no section) is found in any caption: "no update".
+    if (findText(state.captionAtCheck, version) > 0) {
+        panel.waitNoteLabel->hide();
+        c_.dialogs.message(&panel, QStringLiteral("提示"), QStringLiteral("无更新信息！"), Dialogs::Buttons::Ok,
+                           Dialogs::Icon::Information);
+    } else if (state.captionAtCheck != newest) {
+        if (prepareUpdate()) {
+            return; // the program is ending
+        }
+    }
+    if (panel.alwaysOnTopAction->isChecked()) {
+        panel.setAlwaysOnTop(true);
+    }
+}
+
+bool UpdateCheck::prepareUpdate() {
+    ProgramState& state = c_.state;
+    waitProcessingEvents(0);
+    state.updateNotesSection = notesSection(fetchPageText(c_.notesUrl));
+    state.newestVersionText = textBetween(state.updateNotesSection, gbk("最新版="), gbk("</p>"));
+    // The caption begins with the product's name, so its number is 0: any positive version goes on.
+    if (textToNumber(state.newestVersionText) - textToNumber(state.captionAtCheck) <= 0) {
+        return false;
+    }
+    std::string notes = textBetween(state.updateNotesSection, gbk("更新说明="), gbk("更新说明结束</p>"));
+    notes = replaceAll(notes, "<p>", "");
+    state.updateNotesText = replaceAll(notes, "</p>", "");
+
+    c_.panel.hide();
+    UpdateDownloadWindow window(
+        UpdateDownloadSetup{c_.downloader, c_.dialogs, c_.programDirectory, c_.archiveUrl, c_.openFolder},
+        state.updateNotesText);
+    window.exec();
+    if (c_.endProgram) {
+        c_.endProgram();
+    }
+    return true;
+}
+
+} // namespace tidelark

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace tidelark {
+
+class Dialogs;
+class MainPanel;
+class UpdateDownloader;
+struct ProgramState;
+
+// What the update check works with.
+struct UpdateCheckContext {
+    ProgramState& state;
+    MainPanel& panel;
+    Dialogs& dialogs;
+    UpdateDownloader& downloader;
+    std::string notesUrl;   // the page with the "////开始" ... "////结束" section
+    std::string archiveUrl; // the new version's archive
+    std::filesystem::path programDirectory;
+    std::function<void(const QString& folder)> openFolder; // empty: the file manager
+    std::function<void()> endProgram;                      // the normal end with its clean-up
+};
+
+// The main menu's "检测更新": is there a newer version than this one? If not, the
+// teacher is told "无更新信息！"; if there is, the panel steps aside, the download
+// window opens with the notes, and the program ends when it closes.
+class UpdateCheck {
+public:
+    explicit UpdateCheck(UpdateCheckContext context);
+
+    // The first stage: fetch the notes page and compare its version with the caption.
+    void checkForUpdate();
+    // The second stage: fetch the page again, prepare the notes, open the download
+    // window. True when the window was opened (and the program is ending).
+    bool prepareUpdate();
+
+private:
+    UpdateCheckContext c_;
+};
+
+} // namespace tidelark
