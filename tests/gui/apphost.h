@@ -48,8 +48,9 @@ struct AppHost {
     int endRequests = 0;
     int toastMs = 150; // short toasts keep the tests quick
     QRect toastScreen{0, 0, 1280, 1024};
-    bool hasTray = true;                      // as on a desktop with a notification area
-    Endpoints endpoints = Endpoints::built(); // the services' addresses: a test points them at its loopback servers
+    bool hasTray = true; // as on a desktop with a notification area
+    // The services' addresses: a test points them at its loopback servers.
+    Endpoints endpoints = Endpoints::built();
     QStringList openedLinks;
     std::unique_ptr<Application> app;
 
