@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <memory>
 #include <stdexcept>
 
 #include <arpa/inet.h>
@@ -165,28 +166,35 @@ std::size_t requestHeaderCount(std::string_view request, std::string_view name) 
 ServedFile ServedFile::of(std::string content) {
     ServedFile file;
     file.size = static_cast<std::int64_t>(content.size());
-    file.read = [content = std::move(content)](std::int64_t first, std::size_t count) {
-        return content.substr(static_cast<std::size_t>(first), count);
+    // Shared, not copied: the server copies its handler for every request.
+    file.read = [content = std::make_shared<const std::string>(std::move(content))](std::int64_t first,
+                                                                                    std::size_t count) {
+        return content->substr(static_cast<std::size_t>(first), count);
     };
     return file;
 }
 
-std::string rangeAnswer(const ServedFile& file, std::string_view request) {
+std::string rangeAnswer(const ServedFile& file, std::string_view request, bool keepAlive) {
     const std::string range = requestHeader(request, "Range");
+    std::vector<std::pair<std::string, std::string>> connection;
+    if (keepAlive) {
+        connection.emplace_back("Connection", "keep-alive");
+    }
     const std::string size = std::to_string(file.size);
     if (range.rfind("bytes=", 0) != 0) {
-        return httpResponse(200, "OK", file.read(0, static_cast<std::size_t>(file.size)));
+        return httpResponse(200, "OK", file.read(0, static_cast<std::size_t>(file.size)), connection);
     }
     const std::size_t dash = range.find('-');
     const std::int64_t first = static_cast<std::int64_t>(std::stoll(range.substr(6, dash - 6)));
     const std::int64_t last = std::min<std::int64_t>(std::stoll(range.substr(dash + 1)), file.size - 1);
     if (first >= file.size) {
-        return httpResponse(416, "Requested Range Not Satisfiable", "", {{"Content-Range", "bytes */" + size}});
+        connection.emplace_back("Content-Range", "bytes */" + size);
+        return httpResponse(416, "Requested Range Not Satisfiable", "", connection);
     }
     const std::string body = file.read(first, static_cast<std::size_t>(last - first + 1));
-    return httpResponse(
-        206, "Partial Content", body,
-        {{"Content-Range", "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" + size}});
+    connection.emplace_back("Content-Range",
+                            "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" + size);
+    return httpResponse(206, "Partial Content", body, connection);
 }
 
 LoopbackServer::LoopbackServer(LoopbackReply reply)
@@ -311,57 +319,65 @@ void LoopbackServer::acceptLoop() {
 }
 
 void LoopbackServer::serve(int fd) {
-    std::string request;
+    std::string pending; // bytes of the next request already read
     std::array<char, 4096> buffer{};
-    bool clientLeft = false;
-    while (request.find("\r\n\r\n") == std::string::npos && request.size() < requestHeadLimit) {
-        if (!waitFor(fd, POLLIN)) {
+    for (;;) {
+        bool clientLeft = false;
+        while (pending.find("\r\n\r\n") == std::string::npos && pending.size() < requestHeadLimit) {
+            if (!waitFor(fd, POLLIN)) {
+                ::close(fd);
+                return;
+            }
+            const ssize_t got = ::recv(fd, buffer.data(), buffer.size(), 0);
+            if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+                clientLeft = true;
+                break;
+            }
+            if (got > 0) {
+                pending.append(buffer.data(), static_cast<std::size_t>(got));
+            }
+        }
+        const std::size_t headEnd = pending.find("\r\n\r\n");
+        const std::string request = headEnd == std::string::npos ? pending : pending.substr(0, headEnd + 4);
+        pending.erase(0, request.size());
+
+        Handler handler;
+        {
+            std::lock_guard lock(mutex_);
+            if (!request.empty()) {
+                requests_.push_back(request);
+            }
+            handler = handler_;
+        }
+        changed_.notify_all();
+        if (clientLeft || !handler) {
             ::close(fd);
             return;
         }
-        const ssize_t got = ::recv(fd, buffer.data(), buffer.size(), 0);
-        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-            clientLeft = true;
+
+        const LoopbackReply reply = handler(request);
+        sendReply(fd, reply);
+        switch (reply.afterSending) {
+        case LoopbackReply::Ending::Reset: {
+            const linger abortive{1, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
             break;
         }
-        if (got > 0) {
-            request.append(buffer.data(), static_cast<std::size_t>(got));
+        case LoopbackReply::Ending::Close:
+            // Half-close and wait for the client to hang up, so no unread byte on our side
+            // turns the orderly end into a reset that could swallow the answer in flight.
+            ::shutdown(fd, SHUT_WR);
+            holdUntilClientLeaves(fd);
+            break;
+        case LoopbackReply::Ending::Hold:
+            holdUntilClientLeaves(fd);
+            break;
+        case LoopbackReply::Ending::KeepAlive:
+            continue;
         }
-    }
-
-    Handler handler;
-    {
-        std::lock_guard lock(mutex_);
-        if (!request.empty()) {
-            requests_.push_back(request);
-        }
-        handler = handler_;
-    }
-    changed_.notify_all();
-    if (clientLeft || !handler) {
         ::close(fd);
         return;
     }
-
-    const LoopbackReply reply = handler(request);
-    sendReply(fd, reply);
-    switch (reply.afterSending) {
-    case LoopbackReply::Ending::Reset: {
-        const linger abortive{1, 0};
-        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
-        break;
-    }
-    case LoopbackReply::Ending::Close:
-        // Half-close and wait for the client to hang up, so no unread byte on our side
-        // turns the orderly end into a reset that could swallow the answer in flight.
-        ::shutdown(fd, SHUT_WR);
-        holdUntilClientLeaves(fd);
-        break;
-    case LoopbackReply::Ending::Hold:
-        holdUntilClientLeaves(fd);
-        break;
-    }
-    ::close(fd);
 }
 
 void LoopbackServer::sendReply(int fd, const LoopbackReply& reply) const {

@@ -20,9 +20,10 @@ namespace tidelark::testing {
 // at most `sendLimit` of them, and then the connection ends as `afterSending` says.
 struct LoopbackReply {
     enum class Ending {
-        Close, // orderly close: the client sees the end of the stream
-        Reset, // abortive close: the client sees the connection reset
-        Hold,  // keep the connection open, silent, until the client leaves or the server stops
+        Close,     // orderly close: the client sees the end of the stream
+        Reset,     // abortive close: the client sees the connection reset
+        Hold,      // keep the connection open, silent, until the client leaves or the server stops
+        KeepAlive, // read the next request on the same connection and answer it too
     };
 
     std::string bytes;
@@ -71,7 +72,9 @@ struct ServedFile {
 // 206 with exactly those bytes (cut at the end of the file) and "Content-Range: bytes
 // a-b/size" (b cut at the end), a 416 with "Content-Range: bytes */size" when a lies at or beyond the end,
 // and a 200 with the whole file when the request asks for no range.
-std::string rangeAnswer(const ServedFile& file, std::string_view request);
+// With `keepAlive` the answer says "Connection: keep-alive" instead of "close" (pair it
+// with Ending::KeepAlive).
+std::string rangeAnswer(const ServedFile& file, std::string_view request, bool keepAlive = false);
 
 // A small HTTP server on 127.0.0.1 with an ephemeral port, for tests that must never reach
 // the internet. Each accepted connection gets its own thread: the request head is read
