@@ -9,11 +9,13 @@
 #include "ui/qtext.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include <fstream>
@@ -73,6 +75,18 @@ UpdateDownloadWindow* openDownloadWindow() {
         }
     }
     return nullptr;
+}
+
+// The window's own picture, and on a real desktop (TIDELARK_SHOTS set, xcb) the screen
+// with the window manager's frame around it.
+void shoot(QWidget* window, const QString& name) {
+    saveShot(window, name);
+    const QString dir = qEnvironmentVariable("TIDELARK_SHOTS");
+    if (!dir.isEmpty() && QGuiApplication::platformName() == QStringLiteral("xcb")) {
+        QTest::qWait(600);
+        QGuiApplication::primaryScreen()->grabWindow(0).save(dir + QLatin1Char('/') + name +
+                                                             QStringLiteral("-screen.png"));
+    }
 }
 
 // A notes page as the program's maker writes it.
@@ -157,7 +171,7 @@ void UpdateDownloadTest::windowLayout() {
     QCOMPARE(w.downloadButton->text(), QStringLiteral("开始下载"));
     QCOMPARE(w.finishButton->text(), QStringLiteral("完成"));
     QVERIFY(!w.finishButton->isEnabled());
-    saveShot(&w, QStringLiteral("update-idle"));
+    shoot(&w, QStringLiteral("update-idle"));
 }
 
 void UpdateDownloadTest::progressLabelReadsFourLines() {
@@ -188,7 +202,7 @@ void UpdateDownloadTest::downloadFromTheWindow() {
     QCOMPARE(host.downloader.chunkSize(), 20480);
     QCOMPARE(host.downloader.timeoutMs(), 204800);
     QCOMPARE(host.downloader.localPath(), (host.dir / "Tidelark.zip").string());
-    saveShot(&w, QStringLiteral("update-finished"));
+    shoot(&w, QStringLiteral("update-finished"));
 }
 
 void UpdateDownloadTest::stopWhileARangeIsAwaitedThenResume() {
@@ -202,7 +216,7 @@ void UpdateDownloadTest::stopWhileARangeIsAwaitedThenResume() {
               [&] {
                   captionWhileRunning = w.downloadButton->text();
                   percentWhileRunning = w.progressBar->value();
-                  saveShot(&w, QStringLiteral("update-running"));
+                  shoot(&w, QStringLiteral("update-running"));
                   QTest::mouseClick(w.downloadButton, Qt::LeftButton);
               });
 
