@@ -14,11 +14,6 @@ namespace {
 constexpr const char* userAgent = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
 constexpr long maxRedirects = 5;
 
-void initCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 struct EasyDeleter {
     void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
 };
@@ -68,6 +63,11 @@ long millisecondsOf(std::chrono::milliseconds d) {
 }
 
 } // namespace
+
+void initCurlOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
 
 std::string fetchBytes(const std::string& url, const FetchLimits& limits) {
     initCurlOnce();

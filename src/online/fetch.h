@@ -14,6 +14,9 @@ struct FetchLimits {
     std::size_t maxBodyBytes = 8u * 1024u * 1024u; // a larger body counts as a failure
 };
 
+// libcurl's global set-up, once for the whole program, before its first handle.
+void initCurlOnce();
+
 // One GET of the URL (HTTP/1.0, "Accept: */*", the fixed user agent, no cache);
 // the whole body whatever the status code. Empty on every failure.
 std::string fetchBytes(const std::string& url, const FetchLimits& limits = FetchLimits{});

@@ -1,12 +1,12 @@
 #include "online/updatedownloader.h"
 
 #include "online/downloadrules.h"
+#include "online/fetch.h"
 #include "platform/clock.h"
 #include "text/gbk.h"
 
 #include <curl/curl.h>
 
-#include <mutex>
 #include <vector>
 
 namespace tidelark {
@@ -14,11 +14,6 @@ namespace tidelark {
 namespace {
 
 constexpr long kMaxRedirects = 5;
-
-void initCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 char lowerAscii(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;

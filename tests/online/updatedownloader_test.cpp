@@ -173,6 +173,21 @@ TEST(UpdateDownloader, AWholeLocalFileIsAnsweredAlreadyComplete) {
     EXPECT_EQ(fileBytes(d.file), content);
 }
 
+TEST(UpdateDownloader, AFileThatShrankOnTheServerIsNotCalledComplete) {
+    const std::string old = archive(50000);
+    LoopbackServer server(serving(old));
+    Download d;
+    d.setUp(server.url("/a.zip"));
+    ASSERT_TRUE(d.downloader.download());
+
+    // The maker puts up a smaller archive: the local file is not the server's file.
+    server.setHandler(serving(archive(40000)));
+    EXPECT_FALSE(d.downloader.download());
+
+    EXPECT_EQ(d.finished.back().message, gbk("本地文件与服务器上的文件不一致，请删除本地文件后重新下载。"));
+    EXPECT_EQ(fileBytes(d.file), old);
+}
+
 // Answers that end the download with a message and leave the local file as it was.
 TEST(UpdateDownloader, AnswersThatWriteNothing) {
     const std::string content = archive(50000);
