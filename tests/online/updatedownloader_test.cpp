@@ -302,9 +302,10 @@ TEST(UpdateDownloader, StopWhileARangeIsAwaited) {
     EXPECT_FALSE(d.downloader.stopRequested());
 
     // The next download goes on from there.
+    d.downloader.setWaitHook(nullptr);
     server.setHandler(serving(content));
-    EXPECT_TRUE(d.downloader.download());
-    EXPECT_EQ(fileBytes(d.file), content);
+    EXPECT_TRUE(d.downloader.download()) << gbkToUtf8(d.finished.back().message).value_or("?");
+    EXPECT_TRUE(fileBytes(d.file) == content) << "the file holds " << fileBytes(d.file).size() << " bytes";
 }
 
 TEST(UpdateDownloader, AnArchiveBeyondTwoGigabytes) {
