@@ -22,12 +22,14 @@ class Dialogs;
 class FloatingStatusWindow;
 class LessonController;
 class MainPanel;
+class NewsHeadline;
 class ScheduleDatabase;
 class ScheduleEditor;
 class ScheduleScan;
 class SettingsStore;
 class SingleInstanceLock;
 class TrayIcon;
+class WeatherBoard;
 
 // What the program takes from its surroundings. Every field has the real thing
 // as its default; tests replace what they must control.
@@ -72,6 +74,8 @@ public:
     const Endpoints& endpoints() const { return env_.endpoints; }
     RingPlayer& ring() { return *ring_; }
     LessonController& lesson() { return *lesson_; }
+    NewsHeadline& news() { return *news_; }
+    WeatherBoard& weather() { return *weather_; }
 
     // Where the unreadable schedule file was kept, when start-up found one.
     const std::filesystem::path& keptUnreadableTable() const { return keptUnreadable_; }
@@ -121,6 +125,8 @@ private:
     std::unique_ptr<ScheduleScan> scan_;
     std::unique_ptr<LessonController> lesson_;
     std::unique_ptr<DayLists> dayLists_;
+    std::unique_ptr<NewsHeadline> news_;
+    std::unique_ptr<WeatherBoard> weather_;
     std::filesystem::path keptUnreadable_;
 };
 
