@@ -56,6 +56,11 @@ NewsHeadline::NewsHeadline(NewsContext context) : c_(std::move(context)), worker
     workers_->receiver = this;
     QLabel* line = c_.panel.newsLabel;
     line->setTextFormat(Qt::PlainText); // a headline from the web is text, never markup
+    // Sized so that a caption of 50 bytes fills the line: from there on the "……" mark shows.
+    QFont font = line->font();
+    font.setPixelSize(20);
+    line->setFont(font);
+    c_.panel.newsEllipsisLabel->setFont(font);
     line->setCursor(Qt::PointingHandCursor);
     line->installEventFilter(this);
 }

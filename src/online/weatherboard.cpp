@@ -26,10 +26,9 @@ WeatherBoard::WeatherBoard(WeatherContext context)
     : c_(std::move(context)), pause_([](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); }) {
     QLabel* board = c_.panel.weatherLabel;
     board->setTextFormat(Qt::PlainText); // the values come from the web: text, never markup
-    board->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     board->setIndent(72);
     QFont font = board->font();
-    font.setPixelSize(18);
+    font.setPixelSize(15);
     board->setFont(font);
     QPalette pal = board->palette();
     pal.setColor(QPalette::Window, QColor(14, 38, 64));
@@ -42,8 +41,10 @@ void WeatherBoard::setPause(std::function<void(int ms)> pause) {
     pause_ = std::move(pause);
 }
 
-void WeatherBoard::setCaption(const std::string& text) {
+void WeatherBoard::setCaption(const std::string& text, bool forecast) {
     caption_ = text;
+    // The forecast reads as a column at the left; a short notice stands in the middle.
+    c_.panel.weatherLabel->setAlignment(forecast ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter);
     c_.panel.weatherLabel->setText(uiText(text));
 }
 
@@ -76,7 +77,7 @@ void WeatherBoard::queryWeather() {
     waitProcessingEvents(0);
     const std::string page = fetchPageText(c_.queryUrl, kInterfaceFetchLimits);
     if (!page.empty()) {
-        setCaption(weatherBoardText(page));
+        setCaption(weatherBoardText(page), true);
         setColour(kYellow);
         return;
     }

@@ -47,7 +47,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void setCaption(const std::string& text);
+    void setCaption(const std::string& text, bool forecast = false);
     void setColour(QColor colour);
 
     WeatherContext c_;
