@@ -81,6 +81,25 @@ private:
         QTest::qWait(10);                                                                                              \
     } while (false)
 
+// A loopback portal with the program started against it, the first headline shown and
+// every fetch of the start-up ended.
+struct Portal {
+    LoopbackServer server;
+    AppHost host;
+
+    explicit Portal(LoopbackReply reply) : server(std::move(reply)) {}
+
+    Application& start(const QString& firstCaption) {
+        host.endpoints.news = server.url("/");
+        Application& app = host.start(20, 0); // no class left: the panel stays up
+        [&] {
+            QTRY_COMPARE(app.panel().newsLabel->text(), firstCaption);
+            WAIT_FOR_WORKERS();
+        }();
+        return app;
+    }
+};
+
 } // namespace
 
 class NewsTest : public QObject {
@@ -126,19 +145,15 @@ void NewsTest::firstActivationFetchesOnAWorker() {
 void NewsTest::longHeadlineShowsTheMarkAndTip() {
     // 20 Chinese characters: with "今日要闻：" the caption is 50 bytes.
     const char* longHeadline = "教育部发布二零二七年寒假安排通知全文公布";
-    LoopbackServer server(frontPage(longHeadline));
-    AppHost host;
-    host.endpoints.news = server.url("/");
-    Application& app = host.start(20, 0);
+    Portal portal(frontPage(longHeadline));
+    Application& app = portal.start(QStringLiteral("今日要闻：") + QString::fromUtf8(longHeadline));
     MainPanel& panel = app.panel();
-    QTRY_COMPARE(panel.newsLabel->text(), QStringLiteral("今日要闻：") + QString::fromUtf8(longHeadline));
     QVERIFY(panel.newsEllipsisLabel->isVisible());
     QCOMPARE(panel.newsLabel->toolTip(), QString::fromUtf8(longHeadline));
     saveShot(&panel, QStringLiteral("news-long"));
-    WAIT_FOR_WORKERS();
 
     // The portal goes away: the failure stays centred, the mark and the tip stay as they were.
-    server.setReply(LoopbackReply::closeAtOnce());
+    portal.server.setReply(LoopbackReply::closeAtOnce());
     app.news().fetchNewsHeadline();
     QCOMPARE(panel.newsLabel->text(), QStringLiteral("读取失败，当前网络不可用！"));
     QVERIFY(panel.newsLabel->alignment().testFlag(Qt::AlignHCenter));
@@ -148,14 +163,12 @@ void NewsTest::longHeadlineShowsTheMarkAndTip() {
 }
 
 void NewsTest::timerAnnouncesOnlyAChangedLine() {
-    LoopbackServer server(frontPage("国产芯片迎来新突破"));
-    AppHost host;
-    host.endpoints.news = server.url("/");
-    Application& app = host.start(20, 0);
+    Portal portal(frontPage("国产芯片迎来新突破"));
+    Application& app = portal.start(QStringLiteral("今日要闻：国产芯片迎来新突破"));
+    LoopbackServer& server = portal.server;
+    AppHost& host = portal.host;
     MainPanel& panel = app.panel();
     ProgramState& state = app.state();
-    QTRY_COMPARE(panel.newsLabel->text(), QStringLiteral("今日要闻：国产芯片迎来新突破"));
-    WAIT_FOR_WORKERS();
     const int stopsBefore = host.ring->stops;
 
     {
@@ -201,13 +214,10 @@ void NewsTest::timerAnnouncesOnlyAChangedLine() {
 }
 
 void NewsTest::emptyLineMakesTheScanFetch() {
-    LoopbackServer server(frontPage("国产芯片迎来新突破"));
-    AppHost host;
-    host.endpoints.news = server.url("/");
-    Application& app = host.start(20, 0);
+    Portal portal(frontPage("国产芯片迎来新突破"));
+    Application& app = portal.start(QStringLiteral("今日要闻：国产芯片迎来新突破"));
+    LoopbackServer& server = portal.server;
     MainPanel& panel = app.panel();
-    QTRY_COMPARE(panel.newsLabel->text(), QStringLiteral("今日要闻：国产芯片迎来新突破"));
-    WAIT_FOR_WORKERS();
     const std::size_t asked = server.requests().size();
 
     // A line that shows something is left alone by the scan.
@@ -234,22 +244,19 @@ void NewsTest::pressOnTheLineOpensTheNewsAndMinimises() {
         {"file:///etc/passwd", {}},
     };
     for (const Case& c : cases) {
-        LoopbackServer server(frontPage("国产芯片迎来新突破", c.href));
-        AppHost host;
-        host.endpoints.news = server.url("/");
-        Application& app = host.start(20, 0);
-        MainPanel& panel = app.panel();
-        QTRY_COMPARE(panel.newsLabel->text(), QStringLiteral("今日要闻：国产芯片迎来新突破"));
+        Portal portal(frontPage("国产芯片迎来新突破", c.href));
+        MainPanel& panel = portal.start(QStringLiteral("今日要闻：国产芯片迎来新突破")).panel();
+        const QStringList& opened = portal.host.openedLinks;
         QStringList expected = c.opened;
         if (std::string_view(c.href).starts_with('/')) {
-            expected = {QString::fromStdString(server.url(c.href))};
+            expected = {QString::fromStdString(portal.server.url(c.href))};
         }
 
         QTest::mousePress(panel.newsLabel, Qt::LeftButton);
-        QCOMPARE(host.openedLinks, expected);
+        QCOMPARE(opened, expected);
         QVERIFY(panel.windowState().testFlag(Qt::WindowMinimized));
         QTest::mousePress(panel.newsLabel, Qt::RightButton);
-        QCOMPARE(host.openedLinks, expected);
+        QCOMPARE(opened, expected);
     }
 }
 

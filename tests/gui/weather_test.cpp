@@ -51,6 +51,7 @@ struct Service {
         host.endpoints.weather = server.url("/tb.q?cid=tb.tq&cin=&city=");
         Application& app = host.start(hour, 0);
         app.weather().setPause([this](int ms) { pauses.append(ms); });
+        QTest::qWait(20); // the first activation
         return app;
     }
 };
@@ -79,7 +80,6 @@ void WeatherTest::forecastCoversThePanel() {
     s.server.setReply(forecast());
     Application& app = s.start();
     MainPanel& panel = app.panel();
-    QTest::qWait(20);
 
     panel.weatherAction->trigger();
     QLabel* board = panel.weatherLabel;
@@ -125,7 +125,6 @@ void WeatherTest::doubleClickReturnsToThePanel() {
     s.host.storeClasses({classLine(1, "8班", 8, 0, 1)});
     Application& app = s.start(startHour);
     MainPanel& panel = app.panel();
-    QTest::qWait(20);
     panel.weatherAction->trigger();
     QVERIFY(panel.weatherLabel->isVisible());
 
@@ -148,7 +147,6 @@ void WeatherTest::failureCountsDownAndRetriesOnce() {
     Application& app = s.start();
     MainPanel& panel = app.panel();
     ProgramState& state = app.state();
-    QTest::qWait(20);
 
     // The interface pauses on the red failure, before the countdown starts.
     QString captionAtPause;
@@ -216,9 +214,7 @@ void WeatherTest::failureCountsDownAndRetriesOnce() {
 
 void WeatherTest::doubleClickDuringTheCountdownDropsIt() {
     Service s;
-    Application& app = s.start();
-    MainPanel& panel = app.panel();
-    QTest::qWait(20);
+    MainPanel& panel = s.start().panel();
     panel.weatherAction->trigger();
     QVERIFY(panel.retryTimer->isActive());
     panel.retryTimer->setInterval(3'600'000);
@@ -238,9 +234,7 @@ void WeatherTest::doubleClickDuringTheCountdownDropsIt() {
 
 void WeatherTest::askingAgainDropsAnEarlierCountdown() {
     Service s;
-    Application& app = s.start();
-    MainPanel& panel = app.panel();
-    QTest::qWait(20);
+    MainPanel& panel = s.start().panel();
     panel.weatherAction->trigger();
     QVERIFY(panel.retryTimer->isActive());
 
