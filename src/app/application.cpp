@@ -97,14 +97,14 @@ Application::Application(AppEnvironment environment) : env_(std::move(environmen
 }
 
 Application::~Application() {
-    // The news line drops what its fetches would still write before the panel goes.
-    news_.reset();
-    weather_.reset();
     // The lesson dialog works on every window below: it goes first.
     lesson_.reset();
     // The scan and the windows refer to each other's parts: take the scan down first.
     dayLists_.reset();
     scan_.reset();
+    // The news line drops what its fetches would still write before the panel goes.
+    news_.reset();
+    weather_.reset();
     floating_.reset();
     editor_.reset();
     tray_.reset();
