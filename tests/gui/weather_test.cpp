@@ -214,7 +214,8 @@ void WeatherTest::failureCountsDownAndRetriesOnce() {
 
 void WeatherTest::doubleClickDuringTheCountdownDropsIt() {
     Service s;
-    MainPanel& panel = s.start().panel();
+    Application& app = s.start();
+    MainPanel& panel = app.panel();
     panel.weatherAction->trigger();
     QVERIFY(panel.retryTimer->isActive());
     panel.retryTimer->setInterval(3'600'000);
