@@ -268,10 +268,11 @@ void Application::createWindows() {
     toast.repeatPending = &state_.toastRepeatPending;
     news_ = std::make_unique<NewsHeadline>(NewsContext{state_, *panel_, env_.endpoints.news, toast, env_.openLink});
     weather_ = std::make_unique<WeatherBoard>(WeatherContext{state_, *panel_, env_.endpoints.weather});
-    scan_ = std::make_unique<ScheduleScan>(
-        ScanContext{state_, *panel_, *editor_, *floating_, *tray_, *table_, *settings_, *clock_, *ring_, toast, [this] {
-                        news_->fetchOnWorker();
-                    }});
+    auto startNewsFetch = [this] {
+        news_->fetchOnWorker();
+    };
+    scan_ = std::make_unique<ScheduleScan>(ScanContext{state_, *panel_, *editor_, *floating_, *tray_, *table_,
+                                                       *settings_, *clock_, *ring_, toast, startNewsFetch});
     scan_->writeGreeting();
 
     lesson_ = std::make_unique<LessonController>(LessonContext{state_, *panel_, *editor_, *floating_, *scan_, *table_,
