@@ -267,7 +267,7 @@ void NewsTest::workerStillRunningWhenTheTimerWrites() {
     LoopbackServer server([&served](const std::string&) {
         if (served++ < 2) {
             return LoopbackReply::drip(httpResponse(200, "OK", newsFrontPage(gbk("较早的新闻"), "/old.html")), 20,
-                                       60ms);
+                                       100ms);
         }
         return page(newsFrontPage(gbk("较新的新闻"), "/new.html"));
     });
