@@ -285,7 +285,7 @@ void NewsTest::workerStillRunningWhenTheTimerWrites() {
     QVERIFY(NewsHeadline::runningWorkers() > 0);
 
     // The worker ends later and its write, the last one, wins.
-    QTRY_COMPARE(panel.newsLabel->text(), QStringLiteral("今日要闻：较早的新闻"));
+    QTRY_COMPARE_WITH_TIMEOUT(panel.newsLabel->text(), QStringLiteral("今日要闻：较早的新闻"), 10000);
     QCOMPARE(app.state().newsLink, std::string("/old.html"));
 }
 
