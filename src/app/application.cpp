@@ -2,8 +2,10 @@
 
 #include "lesson/floatingstatuswindow.h"
 #include "lesson/lessoncontroller.h"
+#include "online/newsheadline.h"
 #include "online/updatecheck.h"
 #include "online/updatedownloader.h"
+#include "online/weatherboard.h"
 #include "panel/mainpanel.h"
 #include "panel/trayicon.h"
 #include "platform/clock.h"
@@ -105,6 +107,9 @@ Application::~Application() {
     // The scan and the windows refer to each other's parts: take the scan down first.
     dayLists_.reset();
     scan_.reset();
+    // The news line drops what its fetches would still write before the panel goes.
+    news_.reset();
+    weather_.reset();
     floating_.reset();
     editor_.reset();
     tray_.reset();
@@ -173,6 +178,7 @@ bool Application::start() {
     panel_->show();
     if (env_.runTimers) {
         panel_->scanTimer->start(1000);
+        panel_->newsTimer->start(300000);
     }
     return true;
 }
@@ -263,8 +269,15 @@ void Application::createWindows() {
     toast.displayMs = env_.toastDisplayMs;
     toast.screen = env_.toastScreen;
     toast.openLink = env_.openLink;
-    scan_ = std::make_unique<ScheduleScan>(
-        ScanContext{state_, *panel_, *editor_, *floating_, *tray_, *table_, *settings_, *clock_, *ring_, toast, {}});
+    toast.ring = ring_.get();
+    toast.repeatPending = &state_.toastRepeatPending;
+    news_ = std::make_unique<NewsHeadline>(NewsContext{state_, *panel_, env_.endpoints.news, toast, env_.openLink});
+    weather_ = std::make_unique<WeatherBoard>(WeatherContext{state_, *panel_, env_.endpoints.weather});
+    auto startNewsFetch = [this] {
+        news_->fetchOnWorker();
+    };
+    scan_ = std::make_unique<ScheduleScan>(ScanContext{state_, *panel_, *editor_, *floating_, *tray_, *table_,
+                                                       *settings_, *clock_, *ring_, toast, startNewsFetch});
     scan_->writeGreeting();
 
     lesson_ = std::make_unique<LessonController>(LessonContext{state_, *panel_, *editor_, *floating_, *scan_, *table_,
@@ -287,6 +300,9 @@ void Application::connectCommands() {
             this, [this] { scan_->onTimerTick(); }, Qt::QueuedConnection);
     });
     connect(&p, &MainPanel::firstActivated, this, &Application::onFirstActivation);
+    connect(p.newsTimer, &QTimer::timeout, news_.get(), &NewsHeadline::onTimerTick);
+    connect(p.weatherAction, &QAction::triggered, weather_.get(), &WeatherBoard::open);
+    connect(p.retryTimer, &QTimer::timeout, weather_.get(), &WeatherBoard::onRetryTick);
     connect(&p, &MainPanel::closeRefused, this, [this] { setPanelCaptions(false); });
 
     connect(tray_.get(), &TrayIcon::clicked, this, &Application::togglePanelByVisibility);
@@ -358,6 +374,7 @@ void Application::openScheduleEditor() {
 }
 
 void Application::onFirstActivation() {
+    news_->fetchOnWorker();
     panel_->newsLabel->setText(QString());
     // Without a notification area the panel is the only way in: it stays.
     if (state_.nextTaskRow == -1 || !hasTray()) {

@@ -22,6 +22,7 @@ class Dialogs;
 class FloatingStatusWindow;
 class LessonController;
 class MainPanel;
+class NewsHeadline;
 class ScheduleDatabase;
 class ScheduleEditor;
 class ScheduleScan;
@@ -30,6 +31,7 @@ class SingleInstanceLock;
 class TrayIcon;
 class UpdateCheck;
 class UpdateDownloader;
+class WeatherBoard;
 
 // What the program takes from its surroundings. Every field has the real thing
 // as its default; tests replace what they must control.
@@ -75,6 +77,8 @@ public:
     RingPlayer& ring() { return *ring_; }
     LessonController& lesson() { return *lesson_; }
     UpdateDownloader& updateDownloader() { return *updateDownloader_; }
+    NewsHeadline& news() { return *news_; }
+    WeatherBoard& weather() { return *weather_; }
 
     // Where the unreadable schedule file was kept, when start-up found one.
     const std::filesystem::path& keptUnreadableTable() const { return keptUnreadable_; }
@@ -126,6 +130,8 @@ private:
     std::unique_ptr<LessonController> lesson_;
     std::unique_ptr<DayLists> dayLists_;
     std::unique_ptr<UpdateCheck> updateCheck_;
+    std::unique_ptr<NewsHeadline> news_;
+    std::unique_ptr<WeatherBoard> weather_;
     std::filesystem::path keptUnreadable_;
 };
 

@@ -10,7 +10,7 @@ namespace tidelark {
 // it never reaches anyone else's server and fails at once with the "no network" texts.
 struct Endpoints {
     std::string news;          // the news portal's front page
-    std::string weather;       // the weather query; the city's name is appended
+    std::string weather;       // the weather query, "/tb.q?cid=tb.tq&cin=&city=" (the city left empty)
     std::string updateNotes;   // the page with the update notes section
     std::string updateArchive; // the new version's archive, fetched in ranges
 

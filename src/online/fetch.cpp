@@ -57,6 +57,11 @@ std::string escapeUnsafeBytes(const std::string& url) {
     return out;
 }
 
+// Called by libcurl at least once a second while a transfer runs; non-zero aborts it.
+int checkAbandoned(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<const std::atomic<bool>*>(user)->load() ? 1 : 0;
+}
+
 // libcurl reads 0 as "no limit"; a limit of 0 here means as short as possible instead.
 long millisecondsOf(std::chrono::milliseconds d) {
     return d.count() > 1 ? static_cast<long>(d.count()) : 1L;
@@ -69,7 +74,7 @@ void initCurlOnce() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-std::string fetchBytes(const std::string& url, const FetchLimits& limits) {
+std::string fetchBytes(const std::string& url, const FetchLimits& limits, const std::atomic<bool>* abandon) {
     initCurlOnce();
     const std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
     if (!curl) {
@@ -114,14 +119,20 @@ std::string fetchBytes(const std::string& url, const FetchLimits& limits) {
     }
     ok = ok && curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &appendBody) == CURLE_OK;
     ok = ok && curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink) == CURLE_OK;
+    if (abandon != nullptr) {
+        ok = ok && curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L) == CURLE_OK;
+        ok = ok && curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &checkAbandoned) == CURLE_OK;
+        // libcurl only reads through this pointer.
+        ok = ok && curl_easy_setopt(h, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(abandon)) == CURLE_OK;
+    }
     if (!ok || curl_easy_perform(h) != CURLE_OK) {
         return {};
     }
     return std::move(sink.bytes);
 }
 
-std::string fetchPageText(const std::string& url, const FetchLimits& limits) {
-    std::string bytes = fetchBytes(url, limits);
+std::string fetchPageText(const std::string& url, const FetchLimits& limits, const std::atomic<bool>* abandon) {
+    std::string bytes = fetchBytes(url, limits, abandon);
     const std::size_t zero = bytes.find('\0');
     if (zero != std::string::npos) {
         bytes.resize(zero);

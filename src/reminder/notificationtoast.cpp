@@ -105,6 +105,9 @@ NotificationToast::NotificationToast(ToastOptions options, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::BypassWindowManagerHint),
       options_(std::move(options)), screen_(options_.screen.isEmpty() ? primaryScreenGeometry() : options_.screen) {
     setObjectName(QStringLiteral("NotificationToast"));
+    if (options_.repeatPending != nullptr) {
+        *options_.repeatPending = false;
+    }
     setFixedSize(kWidth, kHeight);
     setAttribute(Qt::WA_ShowWithoutActivating);
 

@@ -32,8 +32,10 @@ struct ToastOptions {
     // News mode shows the "打开网页" button for `link`.
     bool newsMode = false;
     QString link;
-    // The ring to stop when the toast goes; may be null.
+    // The ring to stop when the toast goes, whoever opened it; may be null.
     RingPlayer* ring = nullptr;
+    // The scan's "show the class toast again" flag: any new toast clears it. May be null.
+    bool* repeatPending = nullptr;
     // The screen the toast slides on, in desktop coordinates; empty means the
     // primary screen.
     QRect screen;

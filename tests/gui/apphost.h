@@ -10,6 +10,7 @@
 #include "schedule/entryline.h"
 #include "schedule/scheduledatabase.h"
 #include "support/fakeclock.h"
+#include "support/loopbackserver.h"
 #include "support/tempdir.h"
 #include "text/gbk.h"
 #include "ui/dialogs.h"
@@ -49,9 +50,9 @@ struct AppHost {
     int toastMs = 150; // short toasts keep the tests quick
     QRect toastScreen{0, 0, 1280, 1024};
     bool hasTray = true; // as on a desktop with a notification area
-    // The services' addresses: a test points them at its loopback servers.
-    Endpoints endpoints = Endpoints::built();
     QStringList openedLinks;
+    // Services on a loopback port nobody listens on: the fetches fail at once, never reaching out.
+    Endpoints endpoints = unreachableEndpoints();
     std::unique_ptr<Application> app;
 
     AppHost() {
@@ -85,6 +86,7 @@ struct AppHost {
         env.openLink = [this](const QString& link) {
             openedLinks.append(link);
         };
+        env.endpoints = endpoints;
         env.endProgram = [this] {
             ++endRequests;
         };
@@ -98,6 +100,12 @@ struct AppHost {
             app.reset();
         }
         return *app;
+    }
+
+    static Endpoints unreachableEndpoints() {
+        const std::string host = "http://127.0.0.1:" + std::to_string(LoopbackServer::closedPort());
+        return Endpoints{host + "/", host + "/tb.q?cid=tb.tq&cin=&city=", host + "/notes.html",
+                         host + "/UploadFiles/Tidelark.zip"};
     }
 };
 

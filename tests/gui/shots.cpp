@@ -8,14 +8,19 @@
 #include "panel/mainpanel.h"
 
 #include "lesson/floatingstatuswindow.h"
+#include "online/newsheadline.h"
+#include "online/weatherboard.h"
 #include "panel/trayicon.h"
 #include "reminder/schedulescan.h"
+#include "support/fixturepages.h"
 #include <QLabel>
 #include <QPushButton>
 
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
+
+#include <cstdlib>
 
 using namespace tidelark;
 using namespace tidelark::testing;
@@ -49,7 +54,15 @@ int main(int argc, char* argv[]) {
     QApplication qapp(argc, argv);
     const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
 
+    // Loopback stand-ins for the news portal and the weather service.
+    ::setenv("no_proxy", "127.0.0.1", 1);
+    LoopbackServer news(
+        LoopbackReply::send(httpResponse(200, "OK", newsFrontPage(gbk("国产芯片迎来新突破"), "/a1.html"))));
+    LoopbackServer weather(LoopbackReply::send(httpResponse(200, "OK", weatherAnswer(threeDayForecast()))));
+
     AppHost host;
+    host.endpoints.news = news.url("/");
+    host.endpoints.weather = weather.url("/tb.q?cid=tb.tq&cin=&city=");
     host.toastMs = 3000;
     host.toastScreen = QRect(); // the real screen
     host.storeClasses(
@@ -64,6 +77,17 @@ int main(int argc, char* argv[]) {
     host.clock.setTime(10, 0);
     QTimer::singleShot(1200, [&] { grabScreen(dir, QStringLiteral("screen-toast")); });
     app.scan().run();
+
+    // A changed headline in its toast, then the weather board over the panel.
+    app.panel().show();
+    news.setReply(LoopbackReply::send(
+        httpResponse(200, "OK", newsFrontPage(gbk("教育部发布二零二七年寒假安排通知全文公布"), "/b2.html"))));
+    QTimer::singleShot(1200, [&] { grabScreen(dir, QStringLiteral("screen-news-toast")); });
+    app.news().onTimerTick();
+    grabScreen(dir, QStringLiteral("screen-news"));
+    app.panel().weatherAction->trigger();
+    grabScreen(dir, QStringLiteral("screen-weather"));
+    app.weather().leave();
 
     // The floating window between lessons, then the start-class dialog over the desktop.
     app.floating().show();

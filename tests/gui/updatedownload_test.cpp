@@ -2,6 +2,7 @@
 
 #include "online/updatecheck.h"
 #include "online/updatedownloader.h"
+#include "online/newsheadline.h"
 #include "online/updatedownloadwindow.h"
 #include "panel/mainpanel.h"
 #include "support/loopbackserver.h"
@@ -356,6 +357,11 @@ void UpdateDownloadTest::newestVersionMissingLeavesTheNote() {
     host.endpoints.updateNotes = server.url("/notes.html");
     Application& app = host.start(9, 0);
     MainPanel& panel = app.panel();
+    // The start-up news fetches (the first one starts once the panel is up) empty the
+    // shared note label when they end: let them end first.
+    QTest::qWait(50);
+    QTRY_COMPARE(NewsHeadline::runningWorkers(), 0);
+    QCoreApplication::processEvents();
 
     panel.updateAction->trigger();
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -205,6 +206,23 @@ TEST(FetchBytes, NeverReadsALocalFileNotEvenAfterARedirect) {
     EXPECT_EQ(fetchBytes(fileUrl, smallLimits()), "");
     EXPECT_EQ(fetchBytes(server.url("/page"), smallLimits()), "");
     EXPECT_EQ(server.requests().size(), 1u);
+}
+
+TEST(FetchBytes, AnAbandonedFetchGivesUpBeforeTheBodyIsComplete) {
+    // The whole body would take about eight seconds to drip in.
+    LoopbackServer server(LoopbackReply::drip(httpResponse(200, "OK", std::string(40, 'x')), 1, 200ms));
+    std::atomic<bool> abandon{false};
+    std::string got = "not returned";
+    std::thread worker([&] { got = fetchBytes(server.url("/"), FetchLimits{}, &abandon); });
+    ASSERT_TRUE(server.waitForRequests(1, 5s));
+    abandon = true;
+    worker.join();
+    EXPECT_EQ(got, "");
+
+    // A flag that stays down changes nothing.
+    std::atomic<bool> stay{false};
+    server.setReply(LoopbackReply::send(httpResponse(200, "OK", "whole page")));
+    EXPECT_EQ(fetchPageText(server.url("/"), FetchLimits{}, &stay), "whole page");
 }
 
 TEST(FetchBytes, ConcurrentFetchesOnSeveralThreadsKeepTheirOwnBodies) {

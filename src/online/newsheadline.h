@@ -1,0 +1,68 @@
+#pragma once
+
+#include "reminder/notificationtoast.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace tidelark {
+
+class MainPanel;
+struct NewsLine;
+struct ProgramState;
+
+// What the news line reads and writes.
+struct NewsContext {
+    ProgramState& state;
+    MainPanel& panel;
+    // The portal's front page.
+    std::string pageUrl;
+    // How a toast is shown (display time, screen, ring, repeat flag); the news fills in the rest.
+    ToastOptions toastTemplate;
+    // Opens an address in the browser; empty means the default browser.
+    std::function<void(const QString&)> openLink;
+};
+
+// The headline at the bottom of the main panel: fetched at the first activation and
+// whenever a scan finds the line empty (on a worker thread of its own), and every
+// five minutes by the news timer, which announces a changed line in a toast.
+// A press on the line opens the news item.
+class NewsHeadline final : public QObject {
+    Q_OBJECT
+public:
+    explicit NewsHeadline(NewsContext context);
+    // Abandons the fetches still running and waits for them for about a second at
+    // most; what they would still write is dropped.
+    ~NewsHeadline() override;
+
+    // fetchNewsHeadline on a new worker thread; returns at once. The worker never
+    // touches a widget: its writes reach the panel through the interface thread's
+    // event queue, in order.
+    void fetchOnWorker();
+    // fetchNewsHeadline on the interface thread, which waits for the page.
+    void fetchNewsHeadline();
+    // The news timer: fetch, and when the line changed, announce it in a toast.
+    void onTimerTick();
+    // Opens a link from the page when it is an http or https address, never anything else.
+    void openNewsLink(const std::string& link) const;
+
+    // Worker fetches of every news line in the process that have not ended yet.
+    static int runningWorkers();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Workers;
+    void writeLoading();
+    void writeResult(const NewsLine& line);
+
+    NewsContext c_;
+    std::shared_ptr<Workers> workers_;
+};
+
+} // namespace tidelark

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QColor>
+#include <QObject>
+
+#include <functional>
+#include <string>
+
+namespace tidelark {
+
+class MainPanel;
+struct ProgramState;
+
+// What the weather board reads and writes.
+struct WeatherContext {
+    ProgramState& state;
+    MainPanel& panel;
+    // The weather query, ".../tb.q?cid=tb.tq&cin=&city=".
+    std::string queryUrl;
+};
+
+// "查询天气": the forecast for three days on a board that covers the whole main
+// panel. When the service cannot be reached the board says so, counts down ten
+// seconds and tries once more; a double click returns to the panel.
+class WeatherBoard final : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kRetryPeriodMs = 1000;
+    static constexpr int kFailurePauseMs = 2000;
+
+    explicit WeatherBoard(WeatherContext context);
+
+    // The main menu's "查询天气": show the board and query.
+    void open();
+    // Fetch and fill the board; a first failure starts the countdown to the retry.
+    void queryWeather();
+    // The retry timer: count down, and at 0 query once more.
+    void onRetryTick();
+    // Double click on the board: back to the panel, the countdown dropped.
+    void leave();
+
+    // How the board holds the interface still after a first failure (the teacher
+    // reads the failure before the countdown starts). The default sleeps.
+    void setPause(std::function<void(int ms)> pause);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void setCaption(const std::string& text, bool forecast = false);
+    void setColour(QColor colour);
+
+    WeatherContext c_;
+    std::string caption_; // the board's text as GBK bytes
+    std::function<void(int ms)> pause_;
+};
+
+} // namespace tidelark
