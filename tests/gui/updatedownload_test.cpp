@@ -1,8 +1,8 @@
 #include "apphost.h"
 
+#include "online/newsheadline.h"
 #include "online/updatecheck.h"
 #include "online/updatedownloader.h"
-#include "online/newsheadline.h"
 #include "online/updatedownloadwindow.h"
 #include "panel/mainpanel.h"
 #include "support/loopbackserver.h"
