@@ -11,6 +11,7 @@
 #include <QImageWriter>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QThread>
 #include <QWidget>
 
 namespace tidelark {
@@ -18,6 +19,28 @@ namespace tidelark {
 namespace {
 
 constexpr int kJpegQuality = 90;
+constexpr int kSettlePauseMs = 40;
+constexpr int kSettleLimitMs = 1000;
+
+// Whether the screen still shows the window's face at its place: most of a grid
+// of its pixels match. Under a window manager the hidden window's pixels can
+// stay on the screen until the manager has taken its frame away.
+bool stillShowing(const QImage& screen, const QRect& place, const QImage& face) {
+    if (screen.isNull() || face.isNull() || !screen.rect().contains(QRect(place.topLeft(), face.size()))) {
+        return false;
+    }
+    int samples = 0;
+    int same = 0;
+    for (int y = 0; y < face.height(); y += 4) {
+        for (int x = 0; x < face.width(); x += 4) {
+            const QRgb a = screen.pixel(place.x() + x, place.y() + y);
+            const QRgb b = face.pixel(x, y);
+            ++samples;
+            same += qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b)) <= 12 ? 1 : 0;
+        }
+    }
+    return samples > 0 && same * 10 >= samples * 9;
+}
 
 } // namespace
 
@@ -34,8 +57,16 @@ QString Screenshot::desktopDirectory() const {
 
 QString Screenshot::take() {
     // Nothing runs between hiding the window and the captures: no timer may show it again meanwhile.
+    const qreal ratio = floating_.devicePixelRatioF();
+    const QRect place(floating_.geometry().topLeft() * ratio, floating_.size() * ratio);
+    const QImage face = floating_.isVisible() ? floating_.grab().toImage() : QImage();
     floating_.hide();
-    capture_.capturePrimaryScreen();
+    // The first capture gives the screen time to repaint without the window. Where a window
+    // manager still shows it, a few more short pauses, at most a second.
+    for (int waited = 0; stillShowing(capture_.capturePrimaryScreen(), place, face) && waited < kSettleLimitMs;
+         waited += kSettlePauseMs) {
+        QThread::msleep(kSettlePauseMs);
+    }
     const QImage picture = capture_.capturePrimaryScreen();
     const QString folder = desktopDirectory();
     const QString path = QDir(folder).filePath(fromGbk(screenshotFileName(clock_.now())));

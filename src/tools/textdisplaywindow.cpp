@@ -305,12 +305,26 @@ QColor TextDisplayWindow::textColour() const {
     return textLabel->palette().color(QPalette::WindowText);
 }
 
+QRect TextDisplayWindow::outerGeometry() const {
+    // The strip has no frame, but after the switch Qt may still count the input window's
+    // frame in frameGeometry() and move(): the strip goes by its own geometry.
+    return isInputMode() ? frameGeometry() : geometry();
+}
+
+void TextDisplayWindow::placeAt(QPoint topLeft) {
+    if (isInputMode()) {
+        move(topLeft);
+    } else {
+        setGeometry(QRect(topLeft, size()));
+    }
+}
+
 void TextDisplayWindow::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
-    const QRect frame = frameGeometry();
-    const QPoint snapped = snappedStripPosition(frame.topLeft(), frame.width(), screenWidth());
-    if (snapped != frame.topLeft()) {
-        move(snapped);
+    const QRect outer = outerGeometry();
+    const QPoint snapped = snappedStripPosition(outer.topLeft(), outer.width(), screenWidth());
+    if (snapped != outer.topLeft()) {
+        placeAt(snapped);
     }
 }
 
@@ -381,7 +395,7 @@ void TextDisplayWindow::mouseMoveEvent(QMouseEvent* event) {
     }
     const QPoint shift = event->globalPosition().toPoint() - pressGlobal_;
     if (grabbedEdges_ == Qt::Edges()) {
-        move(pressGeometry_.topLeft() + shift);
+        placeAt(pressGeometry_.topLeft() + shift);
     } else {
         setGeometry(resizedGeometry(pressGeometry_, grabbedEdges_, shift, minimumSize()));
     }

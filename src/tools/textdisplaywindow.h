@@ -81,6 +81,9 @@ protected:
 
 private:
     Qt::Edges edgesAt(QPoint at) const;
+    // The window's outer rectangle and its placing: with the frame in input mode, without as the strip.
+    QRect outerGeometry() const;
+    void placeAt(QPoint topLeft);
 
     Dialogs& dialogs_;
     int scrollStep_ = 1;

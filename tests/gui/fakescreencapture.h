@@ -25,6 +25,9 @@ public:
         }
         QImage picture(size, QImage::Format_RGB32);
         picture.fill(QColor(30, 120, 200));
+        if (paint) {
+            paint(picture);
+        }
         return picture;
     }
 
@@ -32,6 +35,7 @@ public:
     bool refuse = false;
     QSize size{320, 200};
     std::function<void()> onCapture;
+    std::function<void(QImage&)> paint; // draws over the plain picture
 };
 
 // Passes each capture on to another one, running a check first.

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImageReader>
+#include <QPainter>
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
@@ -69,6 +70,7 @@ private slots:
     void replacesAFileOfTheSameName();
     void failureIsToldAndTheWindowComesBack_data();
     void failureIsToldAndTheWindowComesBack();
+    void waitsWhileTheScreenStillShowsTheWindow();
 };
 
 void ScreenshotTest::realCaptureOnTheDesktopWithoutTheFloatingWindow() {
@@ -84,10 +86,14 @@ void ScreenshotTest::realCaptureOnTheDesktopWithoutTheFloatingWindow() {
     qputenv("XDG_CONFIG_HOME", (home / ".config").c_str());
 
     QVERIFY(QTest::qWaitForWindowExposed(s.floating.get()));
-    const QPoint centre = s.floating->geometry().center();
     // The window is on the screen before the shot ...
     std::unique_ptr<ScreenCapture> real = makeScreenCapture();
-    QTRY_VERIFY(isMagenta(real->capturePrimaryScreen().pixelColor(centre)));
+    QTRY_VERIFY2(isMagenta(real->capturePrimaryScreen().pixelColor(s.floating->geometry().center())),
+                 qPrintable(QStringLiteral("window at %1,%2, colour there %3")
+                                .arg(s.floating->geometry().center().x())
+                                .arg(s.floating->geometry().center().y())
+                                .arg(real->capturePrimaryScreen().pixelColor(s.floating->geometry().center()).name())));
+    const QPoint centre = s.floating->geometry().center();
 
     std::vector<bool> shownAtCapture;
     WatchedScreenCapture watched(std::move(real), [&] { shownAtCapture.push_back(s.floating->isVisible()); });
@@ -166,6 +172,35 @@ void ScreenshotTest::failureIsToldAndTheWindowComesBack() {
     // Nothing half written is left on the desktop.
     if (std::filesystem::is_directory(desktop)) {
         QCOMPARE(QDir(qpath(desktop)).entryList(QDir::Files), QStringList());
+    }
+}
+
+void ScreenshotTest::waitsWhileTheScreenStillShowsTheWindow() {
+    // A window manager that takes its time: the window's face stays on the screen for a few
+    // captures after it was hidden. The kept picture is the first one without it.
+    for (const int lingering : {3, 1000}) {
+        Shot s;
+        QVERIFY(QTest::qWaitForWindowExposed(s.floating.get()));
+        const QRect place = s.floating->geometry();
+        const QImage face = s.floating->grab().toImage();
+        FakeScreenCapture capture;
+        capture.size = QGuiApplication::primaryScreen()->geometry().size();
+        capture.paint = [&](QImage& screen) {
+            if (capture.calls <= lingering) {
+                QPainter(&screen).drawImage(place.topLeft(), face);
+            }
+        };
+        Screenshot shot(*s.floating, s.clock, capture, s.dialogs, s.dir / "Desktop");
+        const QImage saved(shot.take());
+        QVERIFY(!saved.isNull());
+        if (lingering == 3) {
+            QCOMPARE(capture.calls, 5);
+            QVERIFY(!isMagenta(saved.pixelColor(place.center())));
+        } else {
+            // It never goes: after a second of short pauses the picture is taken as it is.
+            QCOMPARE(capture.calls, 27);
+            QVERIFY(isMagenta(saved.pixelColor(place.center())));
+        }
     }
 }
 

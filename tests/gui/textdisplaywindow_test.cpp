@@ -147,7 +147,7 @@ void TextDisplayWindowTest::textThatFitsStandsStill() {
                             static_cast<QWidget*>(w->clearButton), static_cast<QWidget*>(w->returnButton)}) {
         QVERIFY(hidden->isHidden());
     }
-    QCOMPARE(w->frameGeometry(), QRect(20, 0, screenWidth() - 40, 70));
+    QCOMPARE(w->geometry(), QRect(20, 0, screenWidth() - 40, 70));
     QVERIFY(w->windowFlags() & Qt::FramelessWindowHint);
     QCOMPARE(w->palette().color(QPalette::Window), QColor(Qt::white));
     QVERIFY(w->textLabel->isVisible());
@@ -265,7 +265,7 @@ void TextDisplayWindowTest::draggedByItsFaceResizedByItsEdge() {
     QTest::mousePress(w.window, Qt::LeftButton, {}, QPoint(300, 35));
     QTest::mouseMove(w.window, QPoint(350, 135));
     QTest::mouseRelease(w.window, Qt::LeftButton, {}, QPoint(350, 135));
-    QCOMPARE(w->pos(), QPoint(70, 100));
+    QCOMPARE(w->geometry().topLeft(), QPoint(70, 100));
     QCOMPARE(w->width(), width);
 
     // The left edge, dragged 300 pixels in: narrower, and the long text keeps scrolling at the slider's speed.
@@ -295,9 +295,9 @@ void TextDisplayWindowTest::snapsToTheTopLeftAndRightEdges() {
     QFETCH(QPoint, rests);
     Window w;
     w.display(QStringLiteral("上课"));
-    QVERIFY(QTest::qWaitForWindowExposed(w.window));
-    w->move(dropped);
-    QCOMPARE(w->pos(), rests);
+    // Right after the switch: the strip goes by its own geometry, whatever Qt still thinks of the old frame.
+    w->setGeometry(QRect(dropped, w->size()));
+    QCOMPARE(w->geometry().topLeft(), rests);
 }
 
 void TextDisplayWindowTest::jumpsTowardsTheStartAndTheEnd() {
