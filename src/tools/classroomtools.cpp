@@ -20,6 +20,7 @@ void ClassroomTools::takeScreenshot() {
 void ClassroomTools::openTextDisplay() {
     if (TextDisplayWindow* open = textDisplay()) {
         // One strip at a time: two would lie on top of each other at the top of the screen.
+        open->setWindowState(open->windowState() & ~Qt::WindowMinimized);
         open->raise();
         open->activateWindow();
         return;
