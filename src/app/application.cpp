@@ -21,6 +21,7 @@
 #include "settings/skins.h"
 #include "settings/windoweffects.h"
 #include "text/gbk.h"
+#include "tools/classroomtools.h"
 #include "ui/dialogs.h"
 #include "ui/qtext.h"
 
@@ -96,13 +97,15 @@ Application::Application(AppEnvironment environment) : env_(std::move(environmen
         dialogs_ = env_.dialogs;
     }
     ring_ = env_.ring ? std::move(env_.ring) : makeRingPlayer();
+    capture_ = env_.screenCapture ? std::move(env_.screenCapture) : makeScreenCapture();
     dataDir_ = env_.dataDirectory.empty() ? programDirectory() : env_.dataDirectory;
     updateDownloader_ = std::make_unique<UpdateDownloader>(*clock_);
 }
 
 Application::~Application() {
     updateCheck_.reset();
-    // The lesson dialog works on every window below: it goes first.
+    // The lesson dialog and the tools work on the windows below: they go first.
+    tools_.reset();
     lesson_.reset();
     // The scan and the windows refer to each other's parts: take the scan down first.
     dayLists_.reset();
@@ -288,6 +291,10 @@ void Application::createWindows() {
     connect(floating_->startLessonAction, &QAction::triggered, lesson, &LessonController::startFromFloating);
     connect(floating_->dialogAction, &QAction::triggered, lesson, &LessonController::toggleDialogFromFloating);
     connect(floating_->endLessonAction, &QAction::triggered, lesson, &LessonController::endLesson);
+
+    tools_ = std::make_unique<ClassroomTools>(*floating_, *clock_, *capture_, *dialogs_, env_.desktopDirectory);
+    connect(floating_->screenshotAction, &QAction::triggered, tools_.get(), &ClassroomTools::takeScreenshot);
+    connect(floating_->textDisplayAction, &QAction::triggered, tools_.get(), &ClassroomTools::openTextDisplay);
 }
 
 void Application::connectCommands() {

@@ -2,6 +2,7 @@
 
 #include "online/endpoints.h"
 #include "platform/ringplayer.h"
+#include "platform/screencapture.h"
 #include "reminder/programstate.h"
 
 #include <QObject>
@@ -16,6 +17,7 @@ class QTranslator;
 
 namespace tidelark {
 
+class ClassroomTools;
 class Clock;
 class DayLists;
 class Dialogs;
@@ -48,6 +50,8 @@ struct AppEnvironment {
     bool runTimers = true;                        // false: a test drives the scan by hand
     std::function<bool()> trayAvailable;          // empty: ask the desktop whether it has a tray
     Endpoints endpoints = Endpoints::built();     // the services' addresses
+    std::unique_ptr<ScreenCapture> screenCapture; // null: the primary screen
+    std::filesystem::path desktopDirectory;       // empty: the user's desktop directory
 };
 
 // The running program: start-up, the windows that live for the whole run, the
@@ -79,6 +83,7 @@ public:
     UpdateDownloader& updateDownloader() { return *updateDownloader_; }
     NewsHeadline& news() { return *news_; }
     WeatherBoard& weather() { return *weather_; }
+    ClassroomTools& tools() { return *tools_; }
 
     // Where the unreadable schedule file was kept, when start-up found one.
     const std::filesystem::path& keptUnreadableTable() const { return keptUnreadable_; }
@@ -132,6 +137,8 @@ private:
     std::unique_ptr<UpdateCheck> updateCheck_;
     std::unique_ptr<NewsHeadline> news_;
     std::unique_ptr<WeatherBoard> weather_;
+    std::unique_ptr<ScreenCapture> capture_;
+    std::unique_ptr<ClassroomTools> tools_;
     std::filesystem::path keptUnreadable_;
 };
 

@@ -103,4 +103,13 @@ std::optional<QColor> Dialogs::chooseColour(QWidget* parent, const QColor& initi
     return c;
 }
 
+std::optional<QColor> Dialogs::chooseColour(QWidget* parent, const QColor& initial,
+                                            const QList<QColor>& customColours) {
+    offeredCustomColours_ = customColours;
+    for (int i = 0; i < customColours.size() && i < QColorDialog::customCount(); ++i) {
+        QColorDialog::setCustomColor(i, customColours[i]);
+    }
+    return chooseColour(parent, initial);
+}
+
 } // namespace tidelark

@@ -37,6 +37,8 @@ public:
     QString openFile(QWidget* parent, const QString& caption, const QString& filter);
     // The colour chooser; empty when cancelled.
     std::optional<QColor> chooseColour(QWidget* parent, const QColor& initial);
+    // The colour chooser offering these custom colours (up to sixteen) beside its basic ones.
+    std::optional<QColor> chooseColour(QWidget* parent, const QColor& initial, const QList<QColor>& customColours);
 
     // For tests: the next questions are answered with these, in order, without a window.
     void answerNext(Answer answer) { answers_.push_back(answer); }
@@ -44,6 +46,8 @@ public:
     void answerNextColour(std::optional<QColor> colour) { colours_.push_back(colour); }
     // Every message asked so far, answered or shown.
     const QList<Asked>& asked() const { return asked_; }
+    // The custom colours the last colour chooser offered.
+    const QList<QColor>& offeredCustomColours() const { return offeredCustomColours_; }
     // When set, a message with no prepared answer takes the default button instead of showing a window.
     void setUnattended(bool unattended) { unattended_ = unattended; }
 
@@ -53,6 +57,7 @@ private:
     std::deque<std::optional<QColor>> colours_;
     QList<Asked> asked_;
     bool unattended_ = false;
+    QList<QColor> offeredCustomColours_;
 };
 
 } // namespace tidelark

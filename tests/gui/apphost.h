@@ -5,6 +5,7 @@
 // no running timers (the test drives the scan).
 
 #include "app/application.h"
+#include "fakescreencapture.h"
 #include "platform/ringplayer.h"
 #include "reminder/notificationtoast.h"
 #include "schedule/entryline.h"
@@ -46,6 +47,7 @@ struct AppHost {
     FakeClock clock;
     Dialogs dialogs;
     RecordingRing* ring = nullptr;
+    FakeScreenCapture* capture = nullptr;
     int endRequests = 0;
     int toastMs = 150; // short toasts keep the tests quick
     QRect toastScreen{0, 0, 1280, 1024};
@@ -81,6 +83,10 @@ struct AppHost {
         auto recording = std::make_unique<RecordingRing>();
         ring = recording.get();
         env.ring = std::move(recording);
+        auto fakeCapture = std::make_unique<FakeScreenCapture>();
+        capture = fakeCapture.get();
+        env.screenCapture = std::move(fakeCapture);
+        env.desktopDirectory = dir / "Desktop";
         env.toastDisplayMs = toastMs;
         env.toastScreen = toastScreen;
         env.openLink = [this](const QString& link) {

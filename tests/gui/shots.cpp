@@ -13,11 +13,15 @@
 #include "panel/trayicon.h"
 #include "reminder/schedulescan.h"
 #include "support/fixturepages.h"
+#include "tools/classroomtools.h"
+#include "tools/textdisplaywindow.h"
 #include <QLabel>
 #include <QPushButton>
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QScreen>
 
 #include <cstdlib>
@@ -96,5 +100,15 @@ int main(int argc, char* argv[]) {
     grabScreen(dir, QStringLiteral("screen-floating"));
     app.panel().startLessonButton->click();
     grabScreen(dir, QStringLiteral("screen-start-class"));
+
+    // The text strip: typing, then the strip scrolling over the desktop with its speed slider.
+    app.floating().textDisplayAction->trigger();
+    TextDisplayWindow* strip = app.tools().textDisplay();
+    strip->editBox->setPlainText(QStringLiteral("请同学们翻开课本第35页，完成练习一的第1至第4题，"
+                                                "做完的同学举手示意，老师会来检查。Page 35, exercises 1-4."));
+    grabScreen(dir, QStringLiteral("screen-textdisplay-input"));
+    strip->okButton->click();
+    QCursor::setPos(700, 20);
+    grabScreen(dir, QStringLiteral("screen-textdisplay-strip"));
     return 0;
 }

@@ -1,0 +1,98 @@
+#include "apphost.h"
+
+#include "lesson/floatingstatuswindow.h"
+#include "tools/classroomtools.h"
+#include "tools/textdisplaywindow.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+#include <vector>
+
+using namespace tidelark;
+using namespace tidelark::testing;
+
+namespace {
+
+int textWindows() {
+    int count = 0;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        count += qobject_cast<TextDisplayWindow*>(w) != nullptr && w->isVisible() ? 1 : 0;
+    }
+    return count;
+}
+
+} // namespace
+
+class ClassroomToolsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void screenshotFromTheToolsMenu();
+    void textDisplayFromTheToolsMenu();
+};
+
+void ClassroomToolsTest::screenshotFromTheToolsMenu() {
+    AppHost host;
+    Application& app = host.start(9, 5);
+    host.clock.setTime(9, 5, 7);
+    FloatingStatusWindow& f = app.floating();
+    f.show();
+    std::vector<bool> shownAtCapture;
+    host.capture->onCapture = [&] {
+        shownAtCapture.push_back(f.isVisible());
+    };
+
+    f.screenshotAction->trigger();
+
+    QCOMPARE(shownAtCapture, std::vector<bool>({false, false}));
+    QVERIFY(f.isVisible());
+    const QString file =
+        QString::fromStdU16String((host.dir / "Desktop").u16string()) + QStringLiteral("/2026年12月14日9时5分7秒.jpg");
+    QImageReader reader(file);
+    QCOMPARE(reader.format(), QByteArray("jpeg"));
+    QCOMPARE(reader.size(), host.capture->size);
+    QVERIFY(host.dialogs.asked().isEmpty());
+}
+
+void ClassroomToolsTest::textDisplayFromTheToolsMenu() {
+    AppHost host;
+    Application& app = host.start(9, 5);
+    FloatingStatusWindow& f = app.floating();
+
+    f.textDisplayAction->trigger();
+    QPointer<TextDisplayWindow> first = app.tools().textDisplay();
+    QVERIFY(first != nullptr);
+    QVERIFY(first->isVisible());
+    QVERIFY(first->isInputMode());
+
+    // While a strip is open, "文本显示" brings it forward instead of opening another.
+    first->editBox->setPlainText(QStringLiteral("请同学们翻到第35页"));
+    first->okButton->click();
+    f.textDisplayAction->trigger();
+    QCOMPARE(app.tools().textDisplay(), first.data());
+    QCOMPARE(textWindows(), 1);
+
+    // "重新输入文本": this strip goes, a fresh window in input mode takes its place.
+    first->reenterAction->trigger();
+    QTRY_VERIFY(first.isNull());
+    QPointer<TextDisplayWindow> second = app.tools().textDisplay();
+    QVERIFY(second != nullptr);
+    QVERIFY(second->isInputMode());
+    QCOMPARE(second->editBox->toPlainText(), QString());
+    QCOMPARE(textWindows(), 1);
+
+    second->closeAction->trigger();
+    QTRY_VERIFY(second.isNull());
+    QCOMPARE(app.tools().textDisplay(), nullptr);
+    f.textDisplayAction->trigger();
+    QVERIFY(app.tools().textDisplay() != nullptr);
+}
+
+QTEST_MAIN(ClassroomToolsTest)
+#include "classroomtools_test.moc"

@@ -1,0 +1,208 @@
+// Runs under Xvfb with the xcb platform: the screenshot needs a display server that really captures.
+
+#include "fakescreencapture.h"
+
+#include "support/fakeclock.h"
+#include "support/tempdir.h"
+#include "tools/screenshot.h"
+#include "ui/dialogs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QPainter>
+#include <QScreen>
+#include <QTest>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+using namespace tidelark;
+using namespace tidelark::testing;
+
+namespace {
+
+const QString kName = QStringLiteral("2026年12月14日9时5分7秒.jpg");
+const QColor kMagenta(255, 0, 255);
+
+QString qpath(const std::filesystem::path& p) {
+    return QString::fromStdU16String(p.u16string());
+}
+
+// Stands in for the floating window: a small always-on-top window in a colour no desktop has.
+std::unique_ptr<QWidget> floatingWindow() {
+    auto w = std::make_unique<QWidget>(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    w->setGeometry(100, 100, 126, 80);
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, kMagenta);
+    w->setPalette(pal);
+    w->setAutoFillBackground(true);
+    w->show();
+    return w;
+}
+
+bool isMagenta(QColor c) {
+    return c.red() > 200 && c.green() < 60 && c.blue() > 200;
+}
+
+struct Shot {
+    TempDir dir;
+    FakeClock clock;
+    Dialogs dialogs;
+    std::unique_ptr<QWidget> floating = floatingWindow();
+
+    Shot() {
+        dialogs.setUnattended(true);
+        clock.setDate(2026, 12, 14, 1);
+        clock.setTime(9, 5, 7);
+    }
+};
+
+} // namespace
+
+class ScreenshotTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void realCaptureOnTheDesktopWithoutTheFloatingWindow();
+    void replacesAFileOfTheSameName();
+    void failureIsToldAndTheWindowComesBack_data();
+    void failureIsToldAndTheWindowComesBack();
+    void waitsWhileTheScreenStillShowsTheWindow();
+};
+
+void ScreenshotTest::realCaptureOnTheDesktopWithoutTheFloatingWindow() {
+    Shot s;
+    // A user whose desktop folder is called 桌面 and does not exist yet.
+    const std::filesystem::path home = s.dir / "home";
+    std::filesystem::create_directories(home / ".config");
+    QFile dirs(qpath(home / ".config" / "user-dirs.dirs"));
+    QVERIFY(dirs.open(QIODevice::WriteOnly));
+    dirs.write("XDG_DESKTOP_DIR=\"$HOME/\xe6\xa1\x8c\xe9\x9d\xa2\"\n");
+    dirs.close();
+    qputenv("HOME", home.c_str());
+    qputenv("XDG_CONFIG_HOME", (home / ".config").c_str());
+
+    QVERIFY(QTest::qWaitForWindowExposed(s.floating.get()));
+    // The window is on the screen before the shot ...
+    std::unique_ptr<ScreenCapture> real = makeScreenCapture();
+    QTRY_VERIFY2(isMagenta(real->capturePrimaryScreen().pixelColor(s.floating->geometry().center())),
+                 qPrintable(QStringLiteral("window at %1,%2, colour there %3")
+                                .arg(s.floating->geometry().center().x())
+                                .arg(s.floating->geometry().center().y())
+                                .arg(real->capturePrimaryScreen().pixelColor(s.floating->geometry().center()).name())));
+    const QPoint centre = s.floating->geometry().center();
+
+    std::vector<bool> shownAtCapture;
+    WatchedScreenCapture watched(std::move(real), [&] { shownAtCapture.push_back(s.floating->isVisible()); });
+    Screenshot shot(*s.floating, s.clock, watched, s.dialogs);
+    const QString saved = shot.take();
+
+    QCOMPARE(saved, qpath(home / "桌面") + QLatin1Char('/') + kName);
+    QCOMPARE(shownAtCapture, std::vector<bool>({false, false}));
+    QVERIFY(s.floating->isVisible());
+    QVERIFY(s.dialogs.asked().isEmpty());
+
+    QImageReader reader(saved);
+    QCOMPARE(reader.format(), QByteArray("jpeg"));
+    const QImage picture = reader.read();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    QCOMPARE(picture.size(), screen->geometry().size() * screen->devicePixelRatio());
+    // ... and not in the picture.
+    QVERIFY(!isMagenta(picture.pixelColor(centre)));
+}
+
+void ScreenshotTest::replacesAFileOfTheSameName() {
+    Shot s;
+    const std::filesystem::path desktop = s.dir / "Desktop";
+    std::filesystem::create_directories(desktop);
+    QFile old(qpath(desktop) + QLatin1Char('/') + kName);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("an earlier shot in the same second");
+    old.close();
+
+    FakeScreenCapture capture;
+    Screenshot shot(*s.floating, s.clock, capture, s.dialogs, desktop);
+    QCOMPARE(shot.take(), old.fileName());
+    QImageReader reader(old.fileName());
+    QCOMPARE(reader.format(), QByteArray("jpeg"));
+    QCOMPARE(reader.size(), capture.size);
+    QCOMPARE(QDir(qpath(desktop)).entryList(QDir::Files), QStringList({kName}));
+}
+
+void ScreenshotTest::failureIsToldAndTheWindowComesBack_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("the display refuses") << "refuse"
+                                         << "无法截取屏幕画面";
+    QTest::newRow("the desktop is a file") << "desktop file"
+                                           << "屏幕快照无法保存到";
+    QTest::newRow("a folder has the name") << "folder"
+                                           << "屏幕快照无法保存到";
+}
+
+void ScreenshotTest::failureIsToldAndTheWindowComesBack() {
+    QFETCH(QString, fault);
+    QFETCH(QString, told);
+    Shot s;
+    const std::filesystem::path desktop = s.dir / "Desktop";
+    FakeScreenCapture capture;
+    std::vector<bool> shownAtCapture;
+    capture.onCapture = [&] {
+        shownAtCapture.push_back(s.floating->isVisible());
+    };
+    if (fault == QStringLiteral("refuse")) {
+        capture.refuse = true;
+    } else if (fault == QStringLiteral("desktop file")) {
+        QFile file(qpath(desktop));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    } else {
+        QVERIFY(QDir().mkpath(qpath(desktop) + QLatin1Char('/') + kName));
+    }
+
+    Screenshot shot(*s.floating, s.clock, capture, s.dialogs, desktop);
+    QCOMPARE(shot.take(), QString());
+    QCOMPARE(shownAtCapture, std::vector<bool>({false, false}));
+    QVERIFY(s.floating->isVisible());
+    QCOMPARE(s.dialogs.asked().size(), 1);
+    QCOMPARE(s.dialogs.asked().front().title, QStringLiteral("提示"));
+    QVERIFY2(s.dialogs.asked().front().text.contains(told), qPrintable(s.dialogs.asked().front().text));
+    // Nothing half written is left on the desktop.
+    if (std::filesystem::is_directory(desktop)) {
+        QCOMPARE(QDir(qpath(desktop)).entryList(QDir::Files), QStringList());
+    }
+}
+
+void ScreenshotTest::waitsWhileTheScreenStillShowsTheWindow() {
+    // A window manager that takes its time: the window's face stays on the screen for a few
+    // captures after it was hidden. The kept picture is the first one without it.
+    for (const int lingering : {3, 1000}) {
+        Shot s;
+        QVERIFY(QTest::qWaitForWindowExposed(s.floating.get()));
+        const QRect place = s.floating->geometry();
+        const QImage face = s.floating->grab().toImage();
+        FakeScreenCapture capture;
+        capture.size = QGuiApplication::primaryScreen()->geometry().size();
+        capture.paint = [&](QImage& screen) {
+            if (capture.calls <= lingering) {
+                QPainter(&screen).drawImage(place.topLeft(), face);
+            }
+        };
+        Screenshot shot(*s.floating, s.clock, capture, s.dialogs, s.dir / "Desktop");
+        const QImage saved(shot.take());
+        QVERIFY(!saved.isNull());
+        if (lingering == 3) {
+            QCOMPARE(capture.calls, 5);
+            QVERIFY(!isMagenta(saved.pixelColor(place.center())));
+        } else {
+            // It never goes: after a second of short pauses the picture is taken as it is.
+            QCOMPARE(capture.calls, 27);
+            QVERIFY(isMagenta(saved.pixelColor(place.center())));
+        }
+    }
+}
+
+QTEST_MAIN(ScreenshotTest)
+#include "screenshot_test.moc"
