@@ -6,6 +6,7 @@
 #include "online/updatedownloader.h"
 #include "panel/mainpanel.h"
 #include "panel/trayicon.h"
+#include "platform/autostart.h"
 #include "platform/clock.h"
 #include "platform/programdir.h"
 #include "platform/ringplayer.h"
@@ -15,7 +16,9 @@
 #include "schedule/scheduledatabase.h"
 #include "schedule/scheduleeditor.h"
 #include "settings/applyskin.h"
+#include "settings/healthreminder.h"
 #include "settings/settingsstore.h"
+#include "settings/settingswindow.h"
 #include "settings/skins.h"
 #include "settings/windoweffects.h"
 #include "text/gbk.h"
@@ -96,9 +99,11 @@ Application::Application(AppEnvironment environment) : env_(std::move(environmen
     ring_ = env_.ring ? std::move(env_.ring) : makeRingPlayer();
     dataDir_ = env_.dataDirectory.empty() ? programDirectory() : env_.dataDirectory;
     updateDownloader_ = std::make_unique<UpdateDownloader>(*clock_);
+    autostart_ = env_.autostart ? std::move(env_.autostart) : makeAutostart();
 }
 
 Application::~Application() {
+    delete settingsWindow_; // it works on the panel and the table
     updateCheck_.reset();
     // The lesson dialog works on every window below: it goes first.
     lesson_.reset();
@@ -275,6 +280,9 @@ void Application::createWindows() {
     connect(floating_->startLessonAction, &QAction::triggered, lesson, &LessonController::startFromFloating);
     connect(floating_->dialogAction, &QAction::triggered, lesson, &LessonController::toggleDialogFromFloating);
     connect(floating_->endLessonAction, &QAction::triggered, lesson, &LessonController::endLesson);
+
+    health_ = std::make_unique<HealthReminder>(*panel_->healthTimer, *dialogs_,
+                                               [this] { return floating_->isLessonRunning(); });
 }
 
 void Application::connectCommands() {
@@ -335,6 +343,8 @@ void Application::connectCommands() {
         state_, p, *dialogs_, *updateDownloader_, env_.endpoints.updateNotes, env_.endpoints.updateArchive, dataDir_,
         openFolder, std::bind_front(&Application::endProgramAtOnce, this)});
     connect(p.updateAction, &QAction::triggered, this, [this] { updateCheck_->checkForUpdate(); });
+    connect(p.settingsAction, &QAction::triggered, this, &Application::openSettings);
+    connect(p.settingsButton, &QAbstractButton::clicked, this, &Application::openSettings);
 }
 
 void Application::connectScheduleCommands() {
@@ -355,6 +365,25 @@ void Application::connectScheduleCommands() {
 void Application::openScheduleEditor() {
     hidePanelAnimated();
     editor_->openScheduleEditor();
+}
+
+SettingsWindow* Application::settingsWindow() const {
+    return settingsWindow_.data();
+}
+
+void Application::openSettings() {
+    if (settingsWindow_) {
+        settingsWindow_->raise();
+        settingsWindow_->activateWindow();
+        return;
+    }
+    panel_->hide();
+    settingsWindow_ =
+        new SettingsWindow(SettingsContext{*settings_, *table_, *panel_, state_, *tray_, *dialogs_, *autostart_,
+                                           *health_, env_.ringFolder.value_or(bundledRingFolder())});
+    connect(settingsWindow_, &QDialog::finished, this, [this] { panel_->show(); });
+    settingsWindow_->setModal(true);
+    settingsWindow_->show();
 }
 
 void Application::onFirstActivation() {

@@ -5,27 +5,32 @@
 #include "reminder/programstate.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QTranslator;
 
 namespace tidelark {
 
+class Autostart;
 class Clock;
 class DayLists;
 class Dialogs;
 class FloatingStatusWindow;
+class HealthReminder;
 class LessonController;
 class MainPanel;
 class ScheduleDatabase;
 class ScheduleEditor;
 class ScheduleScan;
 class SettingsStore;
+class SettingsWindow;
 class SingleInstanceLock;
 class TrayIcon;
 class UpdateCheck;
@@ -34,18 +39,20 @@ class UpdateDownloader;
 // What the program takes from its surroundings. Every field has the real thing
 // as its default; tests replace what they must control.
 struct AppEnvironment {
-    std::filesystem::path dataDirectory;          // empty: the program's directory
-    std::filesystem::path lockFile;               // empty: the per-user lock file
-    const Clock* clock = nullptr;                 // null: the machine's clock
-    Dialogs* dialogs = nullptr;                   // null: real message boxes
-    std::unique_ptr<RingPlayer> ring;             // null: Qt Multimedia, made at the first ring
-    int toastDisplayMs = 20000;                   // how long a toast stays
-    QRect toastScreen;                            // empty: the primary screen
-    std::function<void(const QString&)> openLink; // empty: the default browser
-    std::function<void()> endProgram;             // empty: leave the event loop with code 0
-    bool runTimers = true;                        // false: a test drives the scan by hand
-    std::function<bool()> trayAvailable;          // empty: ask the desktop whether it has a tray
-    Endpoints endpoints = Endpoints::built();     // the services' addresses
+    std::filesystem::path dataDirectory;             // empty: the program's directory
+    std::filesystem::path lockFile;                  // empty: the per-user lock file
+    const Clock* clock = nullptr;                    // null: the machine's clock
+    Dialogs* dialogs = nullptr;                      // null: real message boxes
+    std::unique_ptr<RingPlayer> ring;                // null: Qt Multimedia, made at the first ring
+    int toastDisplayMs = 20000;                      // how long a toast stays
+    QRect toastScreen;                               // empty: the primary screen
+    std::function<void(const QString&)> openLink;    // empty: the default browser
+    std::function<void()> endProgram;                // empty: leave the event loop with code 0
+    bool runTimers = true;                           // false: a test drives the scan by hand
+    std::function<bool()> trayAvailable;             // empty: ask the desktop whether it has a tray
+    Endpoints endpoints = Endpoints::built();        // the services' addresses
+    std::unique_ptr<Autostart> autostart;            // null: the desktop's list of programs started with it
+    std::optional<std::filesystem::path> ringFolder; // unset: the rings that come with the program
 };
 
 // The running program: start-up, the windows that live for the whole run, the
@@ -75,6 +82,9 @@ public:
     RingPlayer& ring() { return *ring_; }
     LessonController& lesson() { return *lesson_; }
     UpdateDownloader& updateDownloader() { return *updateDownloader_; }
+    HealthReminder& health() { return *health_; }
+    // The open settings window, or null.
+    SettingsWindow* settingsWindow() const;
 
     // Where the unreadable schedule file was kept, when start-up found one.
     const std::filesystem::path& keptUnreadableTable() const { return keptUnreadable_; }
@@ -91,6 +101,8 @@ public:
     void endProgramAtOnce();
     // 图片框1: the editor comes up in place of the panel; closing it brings the panel back.
     void openScheduleEditor();
+    // "设置" and 图形按钮3: the panel steps aside while the settings window is open.
+    void openSettings();
 
 private:
     void openTable();
@@ -126,6 +138,9 @@ private:
     std::unique_ptr<LessonController> lesson_;
     std::unique_ptr<DayLists> dayLists_;
     std::unique_ptr<UpdateCheck> updateCheck_;
+    std::unique_ptr<Autostart> autostart_;
+    std::unique_ptr<HealthReminder> health_;
+    QPointer<SettingsWindow> settingsWindow_;
     std::filesystem::path keptUnreadable_;
 };
 

@@ -37,6 +37,16 @@ public:
     QString openFile(QWidget* parent, const QString& caption, const QString& filter);
     // The colour chooser; empty when cancelled.
     std::optional<QColor> chooseColour(QWidget* parent, const QColor& initial);
+    // An open-file dialog that starts in `folder` (empty: wherever the dialog likes), with
+    // filters written as "description|pattern" pairs, joined by "|"; empty when cancelled.
+    QString chooseFile(QWidget* parent, const QString& caption, const QString& folder, const QString& filter);
+
+    // One file dialog as the program opened it.
+    struct FileAsked {
+        QString caption;
+        QString folder;
+        QString filter;
+    };
 
     // For tests: the next questions are answered with these, in order, without a window.
     void answerNext(Answer answer) { answers_.push_back(answer); }
@@ -44,6 +54,8 @@ public:
     void answerNextColour(std::optional<QColor> colour) { colours_.push_back(colour); }
     // Every message asked so far, answered or shown.
     const QList<Asked>& asked() const { return asked_; }
+    // Every file dialog of chooseFile so far, answered or shown.
+    const QList<FileAsked>& filesAsked() const { return filesAsked_; }
     // When set, a message with no prepared answer takes the default button instead of showing a window.
     void setUnattended(bool unattended) { unattended_ = unattended; }
 
@@ -53,6 +65,10 @@ private:
     std::deque<std::optional<QColor>> colours_;
     QList<Asked> asked_;
     bool unattended_ = false;
+    QList<FileAsked> filesAsked_;
 };
+
+// "mp3文件（*.mp3）|*.mp3" as the Qt file dialog takes it: "mp3文件（*.mp3） (*.mp3)".
+QString qtFileFilter(const QString& pairs);
 
 } // namespace tidelark

@@ -5,6 +5,7 @@
 // no running timers (the test drives the scan).
 
 #include "app/application.h"
+#include "platform/autostart.h"
 #include "platform/ringplayer.h"
 #include "reminder/notificationtoast.h"
 #include "schedule/entryline.h"
@@ -52,6 +53,8 @@ struct AppHost {
     // The services' addresses: a test points them at its loopback servers.
     Endpoints endpoints = Endpoints::built();
     QStringList openedLinks;
+    // The rings that come with the program: none.
+    std::filesystem::path ringFolder;
     std::unique_ptr<Application> app;
 
     AppHost() {
@@ -90,6 +93,8 @@ struct AppHost {
         };
         env.runTimers = false;
         env.endpoints = endpoints;
+        env.autostart = std::make_unique<XdgAutostart>(autostartFolder(), executable());
+        env.ringFolder = ringFolder;
         env.trayAvailable = [this] {
             return hasTray;
         };
@@ -99,6 +104,11 @@ struct AppHost {
         }
         return *app;
     }
+
+    // The desktop's autostart folder, and where the program's executable would be:
+    // a test makes that file to let the start-up entry be written.
+    std::filesystem::path autostartFolder() const { return dir / "autostart"; }
+    std::filesystem::path executable() const { return dir / "bin" / kExecutableName; }
 };
 
 // With TIDELARK_SHOTS set to a directory, saves a picture of the window there,
