@@ -381,7 +381,10 @@ void Application::openSettings() {
     settingsWindow_ =
         new SettingsWindow(SettingsContext{*settings_, *table_, *panel_, state_, *tray_, *dialogs_, *autostart_,
                                            *health_, env_.ringFolder.value_or(bundledRingFolder())});
-    connect(settingsWindow_, &QDialog::finished, this, [this] { panel_->show(); });
+    connect(settingsWindow_, &QDialog::finished, this, [this] {
+        settingsWindow_ = nullptr; // closed: the next opening makes a new one
+        panel_->show();
+    });
     settingsWindow_->setModal(true);
     settingsWindow_->show();
 }
