@@ -1,6 +1,7 @@
 #pragma once
 
 #include "online/endpoints.h"
+#include "platform/autostart.h"
 #include "platform/ringplayer.h"
 #include "reminder/programstate.h"
 
@@ -18,7 +19,6 @@ class QTranslator;
 
 namespace tidelark {
 
-class Autostart;
 class Clock;
 class DayLists;
 class Dialogs;
