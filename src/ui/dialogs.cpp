@@ -75,14 +75,21 @@ Dialogs::Answer Dialogs::message(QWidget* parent, const QString& title, const QS
     }
 }
 
-QString Dialogs::openFile(QWidget* parent, const QString& caption, const QString& filter) {
+std::optional<QString> Dialogs::preparedFile() {
     if (!files_.empty()) {
         QString f = files_.front();
         files_.pop_front();
         return f;
     }
     if (unattended_) {
-        return {};
+        return QString();
+    }
+    return std::nullopt;
+}
+
+QString Dialogs::openFile(QWidget* parent, const QString& caption, const QString& filter) {
+    if (auto prepared = preparedFile()) {
+        return *prepared;
     }
     return QFileDialog::getOpenFileName(parent, caption, QString(), filter);
 }
@@ -105,13 +112,8 @@ std::optional<QColor> Dialogs::chooseColour(QWidget* parent, const QColor& initi
 
 QString Dialogs::chooseFile(QWidget* parent, const QString& caption, const QString& folder, const QString& filter) {
     filesAsked_.append({caption, folder, filter});
-    if (!files_.empty()) {
-        QString f = files_.front();
-        files_.pop_front();
-        return f;
-    }
-    if (unattended_) {
-        return {};
+    if (auto prepared = preparedFile()) {
+        return *prepared;
     }
     return QFileDialog::getOpenFileName(parent, caption, folder, qtFileFilter(filter), nullptr,
                                         QFileDialog::HideNameFilterDetails);

@@ -60,6 +60,9 @@ public:
     void setUnattended(bool unattended) { unattended_ = unattended; }
 
 private:
+    // A test's prepared file answer, or the empty name when unattended; empty when a dialog must show.
+    std::optional<QString> preparedFile();
+
     std::deque<Answer> answers_;
     std::deque<QString> files_;
     std::deque<std::optional<QColor>> colours_;
