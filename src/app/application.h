@@ -39,20 +39,22 @@ class UpdateDownloader;
 // What the program takes from its surroundings. Every field has the real thing
 // as its default; tests replace what they must control.
 struct AppEnvironment {
-    std::filesystem::path dataDirectory;             // empty: the program's directory
-    std::filesystem::path lockFile;                  // empty: the per-user lock file
-    const Clock* clock = nullptr;                    // null: the machine's clock
-    Dialogs* dialogs = nullptr;                      // null: real message boxes
-    std::unique_ptr<RingPlayer> ring;                // null: Qt Multimedia, made at the first ring
-    int toastDisplayMs = 20000;                      // how long a toast stays
-    QRect toastScreen;                               // empty: the primary screen
-    std::function<void(const QString&)> openLink;    // empty: the default browser
-    std::function<void()> endProgram;                // empty: leave the event loop with code 0
-    bool runTimers = true;                           // false: a test drives the scan by hand
-    std::function<bool()> trayAvailable;             // empty: ask the desktop whether it has a tray
-    Endpoints endpoints = Endpoints::built();        // the services' addresses
-    std::unique_ptr<Autostart> autostart;            // null: the desktop's list of programs started with it
-    std::optional<std::filesystem::path> ringFolder; // unset: the rings that come with the program
+    std::filesystem::path dataDirectory;          // empty: the program's directory
+    std::filesystem::path lockFile;               // empty: the per-user lock file
+    const Clock* clock = nullptr;                 // null: the machine's clock
+    Dialogs* dialogs = nullptr;                   // null: real message boxes
+    std::unique_ptr<RingPlayer> ring;             // null: Qt Multimedia, made at the first ring
+    int toastDisplayMs = 20000;                   // how long a toast stays
+    QRect toastScreen;                            // empty: the primary screen
+    std::function<void(const QString&)> openLink; // empty: the default browser
+    std::function<void()> endProgram;             // empty: leave the event loop with code 0
+    bool runTimers = true;                        // false: a test drives the scan by hand
+    std::function<bool()> trayAvailable;          // empty: ask the desktop whether it has a tray
+    Endpoints endpoints = Endpoints::built();     // the services' addresses
+    // null: the desktop's list of programs started with it
+    std::unique_ptr<Autostart> autostart;
+    // unset: the rings that come with the program
+    std::optional<std::filesystem::path> ringFolder;
 };
 
 // The running program: start-up, the windows that live for the whole run, the
