@@ -8,6 +8,7 @@
 #include "online/weatherboard.h"
 #include "panel/mainpanel.h"
 #include "panel/trayicon.h"
+#include "platform/autostart.h"
 #include "platform/clock.h"
 #include "platform/programdir.h"
 #include "platform/ringplayer.h"
@@ -17,7 +18,9 @@
 #include "schedule/scheduledatabase.h"
 #include "schedule/scheduleeditor.h"
 #include "settings/applyskin.h"
+#include "settings/healthreminder.h"
 #include "settings/settingsstore.h"
+#include "settings/settingswindow.h"
 #include "settings/skins.h"
 #include "settings/windoweffects.h"
 #include "text/gbk.h"
@@ -100,9 +103,11 @@ Application::Application(AppEnvironment environment) : env_(std::move(environmen
     capture_ = env_.screenCapture ? std::move(env_.screenCapture) : makeScreenCapture();
     dataDir_ = env_.dataDirectory.empty() ? programDirectory() : env_.dataDirectory;
     updateDownloader_ = std::make_unique<UpdateDownloader>(*clock_);
+    autostart_ = env_.autostart ? std::move(env_.autostart) : makeAutostart();
 }
 
 Application::~Application() {
+    delete settingsWindow_; // it works on the panel and the table
     updateCheck_.reset();
     // The lesson dialog and the tools work on the windows below: they go first.
     tools_.reset();
@@ -295,6 +300,8 @@ void Application::createWindows() {
     tools_ = std::make_unique<ClassroomTools>(*floating_, *clock_, *capture_, *dialogs_, env_.desktopDirectory);
     connect(floating_->screenshotAction, &QAction::triggered, tools_.get(), &ClassroomTools::takeScreenshot);
     connect(floating_->textDisplayAction, &QAction::triggered, tools_.get(), &ClassroomTools::openTextDisplay);
+    health_ = std::make_unique<HealthReminder>(*panel_->healthTimer, *dialogs_,
+                                               [this] { return floating_->isLessonRunning(); });
 }
 
 void Application::connectCommands() {
@@ -358,6 +365,8 @@ void Application::connectCommands() {
         state_, p, *dialogs_, *updateDownloader_, env_.endpoints.updateNotes, env_.endpoints.updateArchive, dataDir_,
         openFolder, std::bind_front(&Application::endProgramAtOnce, this)});
     connect(p.updateAction, &QAction::triggered, this, [this] { updateCheck_->checkForUpdate(); });
+    connect(p.settingsAction, &QAction::triggered, this, &Application::openSettings);
+    connect(p.settingsButton, &QAbstractButton::clicked, this, &Application::openSettings);
 }
 
 void Application::connectScheduleCommands() {
@@ -378,6 +387,28 @@ void Application::connectScheduleCommands() {
 void Application::openScheduleEditor() {
     hidePanelAnimated();
     editor_->openScheduleEditor();
+}
+
+SettingsWindow* Application::settingsWindow() const {
+    return settingsWindow_.data();
+}
+
+void Application::openSettings() {
+    if (settingsWindow_) {
+        settingsWindow_->raise();
+        settingsWindow_->activateWindow();
+        return;
+    }
+    panel_->hide();
+    settingsWindow_ =
+        new SettingsWindow(SettingsContext{*settings_, *table_, *panel_, state_, *tray_, *dialogs_, *autostart_,
+                                           *health_, env_.ringFolder.value_or(bundledRingFolder())});
+    connect(settingsWindow_, &QDialog::finished, this, [this] {
+        settingsWindow_ = nullptr; // closed: the next opening makes a new one
+        panel_->show();
+    });
+    settingsWindow_->setModal(true);
+    settingsWindow_->show();
 }
 
 void Application::onFirstActivation() {

@@ -1,17 +1,20 @@
 #pragma once
 
 #include "online/endpoints.h"
+#include "platform/autostart.h"
 #include "platform/ringplayer.h"
 #include "platform/screencapture.h"
 #include "reminder/programstate.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QTranslator;
 
@@ -22,6 +25,7 @@ class Clock;
 class DayLists;
 class Dialogs;
 class FloatingStatusWindow;
+class HealthReminder;
 class LessonController;
 class MainPanel;
 class NewsHeadline;
@@ -29,6 +33,7 @@ class ScheduleDatabase;
 class ScheduleEditor;
 class ScheduleScan;
 class SettingsStore;
+class SettingsWindow;
 class SingleInstanceLock;
 class TrayIcon;
 class UpdateCheck;
@@ -52,6 +57,10 @@ struct AppEnvironment {
     Endpoints endpoints = Endpoints::built();     // the services' addresses
     std::unique_ptr<ScreenCapture> screenCapture; // null: the primary screen
     std::filesystem::path desktopDirectory;       // empty: the user's desktop directory
+    // null: the desktop's list of programs started with it
+    std::unique_ptr<Autostart> autostart;
+    // unset: the rings that come with the program
+    std::optional<std::filesystem::path> ringFolder;
 };
 
 // The running program: start-up, the windows that live for the whole run, the
@@ -84,6 +93,9 @@ public:
     NewsHeadline& news() { return *news_; }
     WeatherBoard& weather() { return *weather_; }
     ClassroomTools& tools() { return *tools_; }
+    HealthReminder& health() { return *health_; }
+    // The open settings window, or null.
+    SettingsWindow* settingsWindow() const;
 
     // Where the unreadable schedule file was kept, when start-up found one.
     const std::filesystem::path& keptUnreadableTable() const { return keptUnreadable_; }
@@ -100,6 +112,8 @@ public:
     void endProgramAtOnce();
     // 图片框1: the editor comes up in place of the panel; closing it brings the panel back.
     void openScheduleEditor();
+    // "设置" and 图形按钮3: the panel steps aside while the settings window is open.
+    void openSettings();
 
 private:
     void openTable();
@@ -139,6 +153,9 @@ private:
     std::unique_ptr<WeatherBoard> weather_;
     std::unique_ptr<ScreenCapture> capture_;
     std::unique_ptr<ClassroomTools> tools_;
+    std::unique_ptr<Autostart> autostart_;
+    std::unique_ptr<HealthReminder> health_;
+    QPointer<SettingsWindow> settingsWindow_;
     std::filesystem::path keptUnreadable_;
 };
 

@@ -14,7 +14,8 @@ enum class SkinCaller { StartUp, SettingsWindow };
 // the reminders use when the day is over, and the name kept in 编辑框皮肤.
 // From the settings window the choice is also stored in the table and the
 // headline takes the skin's colour at once. Any other name changes nothing.
-void applySkin(const std::string& gbkName, SkinCaller caller, MainPanel& panel, ProgramState& state,
+// False when the table did not take the choice.
+bool applySkin(const std::string& gbkName, SkinCaller caller, MainPanel& panel, ProgramState& state,
                ScheduleDatabase& table);
 
 } // namespace tidelark

@@ -75,14 +75,21 @@ Dialogs::Answer Dialogs::message(QWidget* parent, const QString& title, const QS
     }
 }
 
-QString Dialogs::openFile(QWidget* parent, const QString& caption, const QString& filter) {
+std::optional<QString> Dialogs::preparedFile() {
     if (!files_.empty()) {
         QString f = files_.front();
         files_.pop_front();
         return f;
     }
     if (unattended_) {
-        return {};
+        return QString();
+    }
+    return std::nullopt;
+}
+
+QString Dialogs::openFile(QWidget* parent, const QString& caption, const QString& filter) {
+    if (auto prepared = preparedFile()) {
+        return *prepared;
     }
     return QFileDialog::getOpenFileName(parent, caption, QString(), filter);
 }
@@ -110,6 +117,25 @@ std::optional<QColor> Dialogs::chooseColour(QWidget* parent, const QColor& initi
         QColorDialog::setCustomColor(i, customColours[i]);
     }
     return chooseColour(parent, initial);
+}
+
+QString Dialogs::chooseFile(QWidget* parent, const QString& caption, const QString& folder, const QString& filter) {
+    filesAsked_.append({caption, folder, filter});
+    if (auto prepared = preparedFile()) {
+        return *prepared;
+    }
+    return QFileDialog::getOpenFileName(parent, caption, folder, qtFileFilter(filter), nullptr,
+                                        QFileDialog::HideNameFilterDetails);
+}
+
+QString qtFileFilter(const QString& pairs) {
+    const QStringList parts = pairs.split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts[i + 1];
+        filters << QStringLiteral("%1 (%2)").arg(parts[i], patterns.replace(QLatin1Char(';'), QLatin1Char(' ')));
+    }
+    return filters.join(QStringLiteral(";;"));
 }
 
 } // namespace tidelark

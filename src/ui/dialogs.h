@@ -39,6 +39,16 @@ public:
     std::optional<QColor> chooseColour(QWidget* parent, const QColor& initial);
     // The colour chooser offering these custom colours (up to sixteen) beside its basic ones.
     std::optional<QColor> chooseColour(QWidget* parent, const QColor& initial, const QList<QColor>& customColours);
+    // An open-file dialog that starts in `folder` (empty: wherever the dialog likes), with
+    // filters written as "description|pattern" pairs, joined by "|"; empty when cancelled.
+    QString chooseFile(QWidget* parent, const QString& caption, const QString& folder, const QString& filter);
+
+    // One file dialog as the program opened it.
+    struct FileAsked {
+        QString caption;
+        QString folder;
+        QString filter;
+    };
 
     // For tests: the next questions are answered with these, in order, without a window.
     void answerNext(Answer answer) { answers_.push_back(answer); }
@@ -48,16 +58,25 @@ public:
     const QList<Asked>& asked() const { return asked_; }
     // The custom colours the last colour chooser offered.
     const QList<QColor>& offeredCustomColours() const { return offeredCustomColours_; }
+    // Every file dialog of chooseFile so far, answered or shown.
+    const QList<FileAsked>& filesAsked() const { return filesAsked_; }
     // When set, a message with no prepared answer takes the default button instead of showing a window.
     void setUnattended(bool unattended) { unattended_ = unattended; }
 
 private:
+    // A test's prepared file answer, or the empty name when unattended; empty when a dialog must show.
+    std::optional<QString> preparedFile();
+
     std::deque<Answer> answers_;
     std::deque<QString> files_;
     std::deque<std::optional<QColor>> colours_;
     QList<Asked> asked_;
     bool unattended_ = false;
     QList<QColor> offeredCustomColours_;
+    QList<FileAsked> filesAsked_;
 };
+
+// "mp3文件（*.mp3）|*.mp3" as the Qt file dialog takes it: "mp3文件（*.mp3） (*.mp3)".
+QString qtFileFilter(const QString& pairs);
 
 } // namespace tidelark

@@ -6,6 +6,7 @@
 
 #include "app/application.h"
 #include "fakescreencapture.h"
+#include "platform/autostart.h"
 #include "platform/ringplayer.h"
 #include "reminder/notificationtoast.h"
 #include "schedule/entryline.h"
@@ -55,6 +56,8 @@ struct AppHost {
     QStringList openedLinks;
     // Services on a loopback port nobody listens on: the fetches fail at once, never reaching out.
     Endpoints endpoints = unreachableEndpoints();
+    // The rings that come with the program: none.
+    std::filesystem::path ringFolder;
     std::unique_ptr<Application> app;
 
     AppHost() {
@@ -98,6 +101,8 @@ struct AppHost {
         };
         env.runTimers = false;
         env.endpoints = endpoints;
+        env.autostart = std::make_unique<XdgAutostart>(autostartFolder(), executable());
+        env.ringFolder = ringFolder;
         env.trayAvailable = [this] {
             return hasTray;
         };
@@ -113,6 +118,10 @@ struct AppHost {
         return Endpoints{host + "/", host + "/tb.q?cid=tb.tq&cin=&city=", host + "/notes.html",
                          host + "/UploadFiles/Tidelark.zip"};
     }
+    // The desktop's autostart folder, and where the program's executable would be:
+    // a test makes that file to let the start-up entry be written.
+    std::filesystem::path autostartFolder() const { return dir / "autostart"; }
+    std::filesystem::path executable() const { return dir / "bin" / kExecutableName; }
 };
 
 // With TIDELARK_SHOTS set to a directory, saves a picture of the window there,

@@ -1,0 +1,120 @@
+#include "platform/autostart.h"
+
+#include "platform/programdir.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <string_view>
+#include <system_error>
+
+namespace tidelark {
+
+namespace {
+
+// The Exec key takes one argument: quoted when it holds a character the
+// desktop would otherwise read as a separator or a shell sign.
+std::string execArgument(std::string_view path) {
+    const std::string_view reserved = " \t\"'\\><~|&;$*?#()`";
+    std::string quoted;
+    bool needsQuotes = false;
+    for (char c : path) {
+        if (reserved.find(c) != std::string_view::npos) {
+            needsQuotes = true;
+        }
+        if (c == '"' || c == '`' || c == '$' || c == '\\') {
+            quoted += '\\';
+        }
+        quoted += c;
+    }
+    std::string value = needsQuotes ? '"' + quoted + '"' : std::string(path);
+    // As a desktop-file string, every backslash is written twice and a per cent
+    // sign must not be read as a field code.
+    std::string out;
+    for (char c : value) {
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c == '%') {
+            out += "%%";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::filesystem::path xdgAutostartFolder(const char* xdgConfigHome, const char* home) {
+    if (xdgConfigHome != nullptr && *xdgConfigHome == '/') {
+        return std::filesystem::path(xdgConfigHome) / "autostart";
+    }
+    const std::filesystem::path base = home != nullptr && *home != '\0' ? home : "/";
+    return base / ".config" / "autostart";
+}
+
+std::optional<std::string> autostartEntryText(const std::filesystem::path& executable) {
+    const std::string path = executable.string();
+    if (path.find_first_of("\r\n") != std::string::npos) {
+        return std::nullopt;
+    }
+    return "[Desktop Entry]\n"
+           "Type=Application\n"
+           "Name=Tidelark\n"
+           "Comment=上课提醒助手\n"
+           "Exec=" +
+           execArgument(path) +
+           "\n"
+           "Terminal=false\n"
+           "X-GNOME-Autostart-enabled=true\n";
+}
+
+XdgAutostart::XdgAutostart(std::filesystem::path folder, std::filesystem::path executable)
+    : folder_(std::move(folder)), executable_(std::move(executable)) {}
+
+std::filesystem::path XdgAutostart::entryFile() const {
+    return folder_ / (std::string(kExecutableName) + ".desktop");
+}
+
+Autostart::Result XdgAutostart::add() {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(executable_, ec)) {
+        return Result::NoExecutable;
+    }
+    const auto text = autostartEntryText(executable_);
+    if (!text) {
+        return Result::Failed;
+    }
+    std::filesystem::create_directories(folder_, ec);
+    // Written beside the entry and renamed over it, so the session never reads half an entry.
+    const auto target = entryFile();
+    auto temp = target;
+    temp += ".tmp";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out << *text;
+        out.flush();
+        if (!out) {
+            std::filesystem::remove(temp, ec);
+            return Result::Failed;
+        }
+    }
+    std::filesystem::rename(temp, target, ec);
+    if (ec) {
+        std::filesystem::remove(temp, ec);
+        return Result::Failed;
+    }
+    return Result::Registered;
+}
+
+bool XdgAutostart::remove() {
+    std::error_code ec;
+    std::filesystem::remove(entryFile(), ec);
+    return !ec;
+}
+
+std::unique_ptr<Autostart> makeAutostart() {
+    return std::make_unique<XdgAutostart>(xdgAutostartFolder(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")),
+                                          executableDirectory() / kExecutableName);
+}
+
+} // namespace tidelark
