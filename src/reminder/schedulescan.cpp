@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <algorithm>
 #include <vector>
 
 namespace tidelark {
@@ -273,14 +274,9 @@ void ScheduleScan::writeGreeting() {
 }
 
 void ScheduleScan::writeCounters() {
-    const std::string field = gbk("星期") + std::to_string(c_.state.todayWeekday);
-    int storedToday = 0;
-    for (int r = 1; r <= ScheduleDatabase::kRecordCount; ++r) {
-        c_.table.goToRecord(r);
-        if (!c_.table.readText(field).empty()) {
-            ++storedToday;
-        }
-    }
+    const ScheduleDatabase::DayFields today = c_.table.readDay(c_.state.todayWeekday);
+    const auto storedToday = static_cast<int>(
+        std::count_if(today.begin(), today.end(), [](const std::string& line) { return !line.empty(); }));
     c_.panel.counterLabel->setText(uiText(classCounterText(c_.state.tasksPassedToday, storedToday)));
 }
 

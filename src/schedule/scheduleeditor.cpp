@@ -245,11 +245,9 @@ ScheduleEditor::ScheduleEditor(ScheduleDatabase& table, ProgramState& state, con
 
 void ScheduleEditor::loadScheduleList() {
     list->clear();
-    for (int day = 1; day <= kDaysOfWeek; ++day) {
-        const std::string field = gbk("星期") + std::to_string(day);
-        for (int record = 1; record <= ScheduleDatabase::kRecordCount; ++record) {
-            table_.goToRecord(record);
-            const std::string line = table_.readText(field);
+    // Weekday by weekday, slot by slot: the order of every list in the program.
+    for (const ScheduleDatabase::DayFields& day : table_.readWeek()) {
+        for (const std::string& line : day) {
             if (!line.empty()) {
                 appendRow(line);
             }
@@ -445,10 +443,10 @@ void ScheduleEditor::appendRow(const std::string& line) {
 }
 
 int ScheduleEditor::freeSlot(int weekday) {
-    const std::string field = gbk("星期") + std::to_string(weekday);
+    const ScheduleDatabase::DayFields day = table_.readDay(weekday);
     for (int record = 1; record <= ScheduleDatabase::kRecordCount; ++record) {
-        table_.goToRecord(record);
-        if (table_.readText(field).empty()) {
+        if (day[record - 1].empty()) {
+            table_.goToRecord(record);
             return record;
         }
     }
