@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFile>
 #include <QTimer>
 #include <QWidget>
 
@@ -18,7 +19,14 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint && !painted_) {
             painted_ = true;
-            QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::exit(0); });
+            QTimer::singleShot(0, QCoreApplication::instance(), [] {
+                // TIDELARK_BENCH_SMAPS=file keeps the memory map of this moment, to see where the memory went.
+                if (const QString keep = qEnvironmentVariable("TIDELARK_BENCH_SMAPS"); !keep.isEmpty()) {
+                    QFile::remove(keep);
+                    QFile::copy(QStringLiteral("/proc/self/smaps"), keep);
+                }
+                QCoreApplication::exit(0);
+            });
         }
         return QObject::eventFilter(watched, event);
     }

@@ -27,7 +27,7 @@ int main(int argc, char* argv[]) {
 
     QPixmap picture(16, 16);
     picture.fill(Qt::darkCyan);
-    QSystemTrayIcon tray(QIcon(picture));
+    QSystemTrayIcon tray{QIcon(picture)};
     tray.show();
 
     tidelark::bench::QuitAfterFirstPaint quit(&window);

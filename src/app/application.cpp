@@ -93,7 +93,7 @@ Application::Application(AppEnvironment environment) : env_(std::move(environmen
     } else {
         dialogs_ = env_.dialogs;
     }
-    ring_ = env_.ring ? std::move(env_.ring) : makeRingPlayer();
+    ring_ = env_.ring ? std::move(env_.ring) : makeDeferredRingPlayer();
     dataDir_ = env_.dataDirectory.empty() ? programDirectory() : env_.dataDirectory;
     updateDownloader_ = std::make_unique<UpdateDownloader>(*clock_);
 }
