@@ -22,8 +22,11 @@ public:
             QTimer::singleShot(0, QCoreApplication::instance(), [] {
                 // TIDELARK_BENCH_SMAPS=file keeps the memory map of this moment, to see where the memory went.
                 if (const QString keep = qEnvironmentVariable("TIDELARK_BENCH_SMAPS"); !keep.isEmpty()) {
-                    QFile::remove(keep);
-                    QFile::copy(QStringLiteral("/proc/self/smaps"), keep);
+                    QFile in(QStringLiteral("/proc/self/smaps"));
+                    QFile out(keep);
+                    if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly)) {
+                        out.write(in.readAll());
+                    }
                 }
                 QCoreApplication::exit(0);
             });

@@ -219,8 +219,10 @@ ScheduleEditor::ScheduleEditor(ScheduleDatabase& table, ProgramState& state, con
     // Fixed columns line up only in a font whose Chinese characters are exactly two Latin ones wide.
     QFont mono(QStringLiteral("Noto Sans Mono CJK SC"));
     mono.setPixelSize(12);
-    list->setFont(mono);
+    // The header first: so it never measures itself in a bold monospaced face
+    // it does not show.
     list->header()->setFont(ui);
+    list->setFont(mono);
 
     // Sits on the right of the list's header.
     rowCountLabel = label(this, "透明标签任务数量", {356, 154, 123, 14});
