@@ -93,18 +93,19 @@ fi
 if [[ $only != startup ]]; then
     json=$runtime/micro.json
     "$build/bench/tidelark_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
-        --benchmark_out="$json" --benchmark_out_format=json >/dev/null
+        --benchmark_out="$json" --benchmark_out_format=json >/dev/null 2>"$runtime/micro.log" ||
+        { cat "$runtime/micro.log" >&2; exit 1; }
     python3 - "$json" <<'PY'
 import json, sys
 
 rows = {b["run_name"]: b for b in json.load(open(sys.argv[1]))["benchmarks"] if b.get("aggregate_name") == "median"}
-print("\nmicro-benchmarks, medians of 5 repetitions")
+print("\nmicro-benchmarks, medians of 5 repetitions (CPU time; wall time where the disk waits)")
 for name, b in rows.items():
-    print(f"  {name:32} {b['real_time']:10.3f} {b['time_unit']}")
+    print(f"  {name:32} {b['cpu_time']:10.3f} {b['time_unit']:2} cpu {b['real_time']:10.3f} {b['time_unit']} wall")
 for name, b in rows.items():
     if name.endswith("_RecordWalk"):
         bulk = rows.get(name[: -len("_RecordWalk")])
         if bulk and bulk["time_unit"] == b["time_unit"]:
-            print(f"  {name[3:-len('_RecordWalk')]}: record by record / one read = {b['real_time'] / bulk['real_time']:.1f}x")
+            print(f"  {name[3:-len('_RecordWalk')]}: record by record / one read = {b['cpu_time'] / bulk['cpu_time']:.1f}x")
 PY
 fi
