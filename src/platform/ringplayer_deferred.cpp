@@ -10,8 +10,8 @@ namespace tidelark {
 
 namespace {
 
-// The ring's media player lives in its own small library, "libtidelark_ring.so"
-// beside the program, and with it the whole audio stack. Most starts of the
+// The ring's media player lives in its own small library, "libtidelark_ring.so",
+// and with it the whole audio stack. Most starts of the
 // program never ring, so the library is loaded only when the first ring is due.
 class DeferredRingPlayer final : public RingPlayer {
 public:
@@ -37,7 +37,9 @@ public:
 
 private:
     static std::unique_ptr<RingPlayer> load() {
-        QStringList folders{QCoreApplication::applicationDirPath()};
+        // Beside the program in a build, in lib/tidelark under an installed copy's prefix.
+        const QString programFolder = QCoreApplication::applicationDirPath();
+        QStringList folders{programFolder, QDir(programFolder).filePath(QStringLiteral("../lib/tidelark"))};
 #ifdef TIDELARK_RING_LIBRARY_DIR
         folders << QStringLiteral(TIDELARK_RING_LIBRARY_DIR); // a copy run from its build tree
 #endif
