@@ -24,6 +24,11 @@ while [[ $# -gt 0 ]]; do
     esac
 done
 
+if [[ $instructions == 1 ]] && ! command -v valgrind >/dev/null; then
+    echo "--instructions needs valgrind (apt-get install valgrind)" >&2
+    exit 2
+fi
+
 launcher=()
 if command -v ccache >/dev/null; then
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
