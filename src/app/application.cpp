@@ -99,7 +99,7 @@ Application::Application(AppEnvironment environment) : env_(std::move(environmen
     } else {
         dialogs_ = env_.dialogs;
     }
-    ring_ = env_.ring ? std::move(env_.ring) : makeRingPlayer();
+    ring_ = env_.ring ? std::move(env_.ring) : makeDeferredRingPlayer();
     capture_ = env_.screenCapture ? std::move(env_.screenCapture) : makeScreenCapture();
     dataDir_ = env_.dataDirectory.empty() ? programDirectory() : env_.dataDirectory;
     updateDownloader_ = std::make_unique<UpdateDownloader>(*clock_);

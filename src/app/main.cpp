@@ -3,6 +3,11 @@
 
 #include <QApplication>
 
+#ifdef TIDELARK_QUIT_AFTER_FIRST_PAINT
+#include "firstpaint.h"
+#include "panel/mainpanel.h"
+#endif
+
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Tidelark"));
@@ -15,5 +20,9 @@ int main(int argc, char* argv[]) {
     if (!program.start()) {
         return 0;
     }
+#ifdef TIDELARK_QUIT_AFTER_FIRST_PAINT
+    // The start-up benchmark's build ends here, once the panel has been painted.
+    tidelark::bench::QuitAfterFirstPaint quit(&program.panel());
+#endif
     return app.exec();
 }

@@ -186,6 +186,11 @@ MainPanel::MainPanel(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Framele
     dayList->setSelectionMode(QAbstractItemView::SingleSelection);
     QFont mono(QStringLiteral("Noto Sans Mono CJK SC"));
     mono.setPixelSize(13);
+    // The header's own text is empty (labels sit on it): given the panel's font
+    // first, it does not load a bold monospaced face only to measure itself.
+    QFont headerFont(QStringLiteral("Noto Sans CJK SC"));
+    headerFont.setPixelSize(13);
+    dayList->header()->setFont(headerFont);
     dayList->setFont(mono);
     dayList->setStyleSheet(QStringLiteral("QTreeWidget { background: #f7fbfc; color: #17303d;"
                                           " border: none; border-radius: 4px; }"

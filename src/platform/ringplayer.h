@@ -17,8 +17,13 @@ public:
     virtual void stop() = 0;
 };
 
-// The machine's player. It creates no media object until the first ring is due,
-// so a day without classes never pays for the audio stack.
+// The machine's player on Qt Multimedia. It creates no media object until the
+// first ring is due, so a day without classes never pays for the audio stack.
 std::unique_ptr<RingPlayer> makeRingPlayer();
+
+// The program's player: the same, kept in its own library that is loaded only
+// when the first ring is due, so that a start does not load Qt Multimedia and
+// the libraries behind it. Without that library nothing rings.
+std::unique_ptr<RingPlayer> makeDeferredRingPlayer();
 
 } // namespace tidelark

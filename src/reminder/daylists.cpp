@@ -5,13 +5,14 @@
 #include "reminder/schedulescan.h"
 #include "schedule/scheduledatabase.h"
 #include "schedule/scheduleeditor.h"
-#include "text/gbk.h"
 #include "ui/eventwait.h"
 #include "ui/qtext.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 namespace tidelark {
 
@@ -64,13 +65,11 @@ void DayLists::fold() {
 void DayLists::fillList(bool wholeWeek) {
     QTreeWidget* list = panel_.dayList;
     list->clear();
-    const int firstDay = wholeWeek ? 1 : state_.todayWeekday;
-    const int lastDay = wholeWeek ? 7 : state_.todayWeekday;
+    const int firstDay = wholeWeek ? 1 : std::max(1, state_.todayWeekday);
+    const int lastDay = wholeWeek ? 7 : std::min(7, state_.todayWeekday);
+    const ScheduleDatabase::WeekFields week = table_.readWeek();
     for (int day = firstDay; day <= lastDay; ++day) {
-        const std::string field = gbk("星期") + std::to_string(day);
-        for (int r = 1; r <= ScheduleDatabase::kRecordCount; ++r) {
-            table_.goToRecord(r);
-            const std::string line = table_.readText(field);
+        for (const std::string& line : week[static_cast<std::size_t>(day - 1)]) {
             if (!line.empty()) {
                 list->addTopLevelItem(new QTreeWidgetItem(QStringList{fromGbk(line)}));
             }

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <algorithm>
 #include <vector>
 
 namespace tidelark {
@@ -123,9 +124,14 @@ void ScheduleScan::run() {
         c_.panel.countdownLabel->setVisible(c_.panel.headlineLabel->text() != uiText(idleHeadline()));
     }
 
-    // 5-6
-    showDisplayState();
-    testReminders(walk.selectedRow, recounting);
+    // 5-6. Without "xfc.dll" step 11 hides the floating window again, so it is
+    // not shown here at all unless a toast comes up in between: the teacher sees
+    // the same windows, and the desktop is not asked to map and unmap the window
+    // once a minute.
+    FloatingHold hold;
+    hold.gateOpen = floatingGateOpen();
+    showDisplayState(hold);
+    testReminders(walk.selectedRow, recounting, hold);
 
     // 7: the news line is refilled when it is empty.
     if (c_.panel.newsLabel->text().isEmpty() && c_.startNewsFetch) {
@@ -145,9 +151,11 @@ void ScheduleScan::run() {
         c_.panel.pageCountLabel->hide();
     }
     // The floating window stays only when the teacher asked for it, or while it shows a lesson.
-    if (c_.settings.readSettingText(SettingsStore::kFloatingWindowFile).empty() && !c_.floating.isLessonRunning()) {
+    if (!floatingGateOpen()) {
         c_.floating.hide();
         c_.floating.setPagePeriod(0);
+    } else if (hold.held) {
+        showFloating();
     }
     c_.panel.skipLabel->setToolTip(uiText(skipTooltip(row(s.nextTaskRow + 1))));
 
@@ -159,17 +167,41 @@ void ScheduleScan::run() {
     }
 }
 
-void ScheduleScan::showDisplayState() {
+bool ScheduleScan::floatingGateOpen() const {
+    return !c_.settings.readSettingText(SettingsStore::kFloatingWindowFile).empty() || c_.floating.isLessonRunning();
+}
+
+void ScheduleScan::showFloating() {
+    c_.floating.show();
+    if (!c_.floating.isLessonRunning()) {
+        c_.floating.setPagePeriod(6000);
+    }
+}
+
+void ScheduleScan::showFloating(FloatingHold& hold) {
+    if (hold.gateOpen) {
+        showFloating();
+    } else {
+        hold.held = true;
+    }
+}
+
+void ScheduleScan::showHeldWindowsBeforeToast(FloatingHold& hold) {
+    if (hold.held) {
+        showFloating();
+        hold.held = false;
+    }
+    c_.panel.setAlwaysOnTop(false); // the toast comes up above everything
+}
+
+void ScheduleScan::showDisplayState(FloatingHold& hold) {
     ProgramState& s = c_.state;
     MainPanel& p = c_.panel;
     const DisplayState state = displayStateFor(s.nextTaskRow, s.inClassRow);
 
     if (state == DisplayState::NextIsInProgress) {
         // Within the start minute the class just begun is still "next": keep the display.
-        c_.floating.show();
-        if (!c_.floating.isLessonRunning()) {
-            c_.floating.setPagePeriod(6000);
-        }
+        showFloating(hold);
         p.countdownLabel->hide();
         return;
     }
@@ -189,10 +221,7 @@ void ScheduleScan::showDisplayState() {
         if (name != s.lastAnnouncedClass) {
             balloon = nextClassBalloonText(name, time, left);
         }
-        c_.floating.show();
-        if (!c_.floating.isLessonRunning()) {
-            c_.floating.setPagePeriod(6000);
-        }
+        showFloating(hold);
     }
 
     setLabelColour(p.headlineLabel, display.colour);
@@ -205,6 +234,7 @@ void ScheduleScan::showDisplayState() {
     c_.tray.setToolTip(uiText(trayTipFirstLine() + display.tipTail));
 
     if (state == DisplayState::Idle && !c_.floating.isLessonRunning()) {
+        hold.held = false;
         c_.floating.hide();
         c_.floating.setPagePeriod(0);
         p.trayFloatingAction->setText(QStringLiteral("显示悬浮窗"));
@@ -215,15 +245,17 @@ void ScheduleScan::showDisplayState() {
     }
 }
 
-void ScheduleScan::testReminders(int selectedRow, bool recounting) {
+void ScheduleScan::testReminders(int selectedRow, bool recounting, FloatingHold& hold) {
     ProgramState& s = c_.state;
     if (!rowIsToday(row(selectedRow), s.todayWeekday)) {
         return;
     }
-    c_.panel.setAlwaysOnTop(false); // the toast comes up above everything
+    // The panel leaves always-on-top only while a toast is up: switched off and on
+    // again with nothing in between, the teacher would see no difference.
 
     LocalDateTime now = c_.clock.now();
     if (isFiveMinutesBefore(row(s.nextTaskRow), now.hour, now.minute)) {
+        showHeldWindowsBeforeToast(hold);
         showClassToast();
     }
 
@@ -245,12 +277,15 @@ void ScheduleScan::testReminders(int selectedRow, bool recounting) {
             s.tasksPassedToday += 1;
         }
         if (firstTime) {
+            showHeldWindowsBeforeToast(hold);
             showClassToast();
         }
         c_.panel.promptLabel->setText(
             uiText(classStartedPrompt(ScheduleEntryLine::className(next), ScheduleEntryLine::startTimeText(next))));
     }
-    c_.panel.setAlwaysOnTop(true);
+    if (!c_.panel.isAlwaysOnTop()) {
+        c_.panel.setAlwaysOnTop(true);
+    }
 }
 
 void ScheduleScan::showClassToast() {
@@ -273,14 +308,9 @@ void ScheduleScan::writeGreeting() {
 }
 
 void ScheduleScan::writeCounters() {
-    const std::string field = gbk("星期") + std::to_string(c_.state.todayWeekday);
-    int storedToday = 0;
-    for (int r = 1; r <= ScheduleDatabase::kRecordCount; ++r) {
-        c_.table.goToRecord(r);
-        if (!c_.table.readText(field).empty()) {
-            ++storedToday;
-        }
-    }
+    const ScheduleDatabase::DayFields today = c_.table.readDay(c_.state.todayWeekday);
+    const auto storedToday = static_cast<int>(
+        std::count_if(today.begin(), today.end(), [](const std::string& line) { return !line.empty(); }));
     c_.panel.counterLabel->setText(uiText(classCounterText(c_.state.tasksPassedToday, storedToday)));
 }
 

@@ -51,8 +51,18 @@ public:
 
 private:
     void startNewDayIfDateChanged();
-    void showDisplayState();
-    void testReminders(int selectedRow, bool recounting);
+    // The floating window as one scan leaves it: shown at once when the
+    // "xfc.dll" gate keeps it, otherwise held back unless a toast comes first.
+    struct FloatingHold {
+        bool gateOpen = false;
+        bool held = false;
+    };
+    bool floatingGateOpen() const;
+    void showFloating();
+    void showFloating(FloatingHold& hold);
+    void showHeldWindowsBeforeToast(FloatingHold& hold);
+    void showDisplayState(FloatingHold& hold);
+    void testReminders(int selectedRow, bool recounting, FloatingHold& hold);
     void writeCounters();
     std::string row(int index) const;
 

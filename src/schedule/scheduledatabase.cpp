@@ -236,6 +236,7 @@ struct ScheduleDatabase::Impl {
     sqlite3* db = nullptr;
     int current = 1;
     Statement readRecord;
+    Statement readWeekRows;
     std::array<Statement, kFieldCount> writeField;
     Statement append;
     Statement removeAll;
@@ -244,6 +245,7 @@ struct ScheduleDatabase::Impl {
 
     void close() {
         readRecord.reset();
+        readWeekRows.reset();
         for (auto& statement : writeField) {
             statement.reset();
         }
@@ -328,6 +330,29 @@ struct ScheduleDatabase::Impl {
             return nullptr;
         }
         return statement;
+    }
+
+    // Fields 1-7 of the first 15 records, in one statement: a reader that needs
+    // a whole day or the whole week takes one lock and one look at the file
+    // instead of fifteen or a hundred and five.
+    WeekFields readWeek() {
+        WeekFields week;
+        sqlite3_stmt* statement = prepared(readWeekRows, "SELECT day1, day2, day3, day4, day5, day6, day7 FROM "
+                                                         "schedule ORDER BY record LIMIT 15");
+        if (statement == nullptr) {
+            return week;
+        }
+        for (int record = 0; record < kRecordCount && sqlite3_step(statement) == SQLITE_ROW; ++record) {
+            for (int day = 0; day < kDaysOfWeek; ++day) {
+                const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement, day));
+                const int size = sqlite3_column_bytes(statement, day);
+                if (bytes != nullptr) {
+                    week[day][record].assign(bytes, static_cast<std::size_t>(size));
+                }
+            }
+        }
+        sqlite3_reset(statement);
+        return week;
     }
 
     // Binds the value to ?1 and writes it into the current record.
@@ -474,6 +499,19 @@ int ScheduleDatabase::readNumber(std::string_view fieldName) const {
     const int value = sqlite3_column_int(statement, field - 1);
     sqlite3_reset(statement);
     return value;
+}
+
+ScheduleDatabase::DayFields ScheduleDatabase::readDay(int weekday) {
+    d->current = kRecordCount;
+    if (weekday < 1 || weekday > kDaysOfWeek) {
+        return {};
+    }
+    return std::move(d->readWeek()[weekday - 1]);
+}
+
+ScheduleDatabase::WeekFields ScheduleDatabase::readWeek() {
+    d->current = kRecordCount;
+    return d->readWeek();
 }
 
 bool ScheduleDatabase::writeText(int fieldNumber, std::string_view text) {

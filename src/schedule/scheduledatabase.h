@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -17,6 +18,12 @@ public:
     static constexpr int kRecordCount = 15;
     static constexpr int kOnTopField = 8;
     static constexpr int kSkinField = 9;
+    static constexpr int kDaysOfWeek = 7;
+
+    // Field N (1-7) of records 1-15: the class lines of weekday N by slot.
+    using DayFields = std::array<std::string, kRecordCount>;
+    // Fields 1-7 of every record: week[weekday - 1][record - 1].
+    using WeekFields = std::array<DayFields, kDaysOfWeek>;
 
     enum class OpenResult {
         Opened,     // an existing table was opened
@@ -54,6 +61,13 @@ public:
     std::string readText(std::string_view fieldName) const;
     // Field 8 as a number; 0 when never written.
     int readNumber(std::string_view fieldName) const;
+
+    // The same texts as going to records 1 to 15 in turn and reading field
+    // "星期" + weekday (or all seven of them) in each, read in one go. Like
+    // that walk, they leave the current record at 15. A weekday outside 1-7,
+    // or a record the table lacks, reads empty.
+    DayFields readDay(int weekday);
+    WeekFields readWeek();
 
     // Writes a field of the current record by number (1-9); one transaction
     // each. False when the write did not reach the file.

@@ -219,8 +219,10 @@ ScheduleEditor::ScheduleEditor(ScheduleDatabase& table, ProgramState& state, con
     // Fixed columns line up only in a font whose Chinese characters are exactly two Latin ones wide.
     QFont mono(QStringLiteral("Noto Sans Mono CJK SC"));
     mono.setPixelSize(12);
-    list->setFont(mono);
+    // The header first: so it never measures itself in a bold monospaced face
+    // it does not show.
     list->header()->setFont(ui);
+    list->setFont(mono);
 
     // Sits on the right of the list's header.
     rowCountLabel = label(this, "透明标签任务数量", {356, 154, 123, 14});
@@ -245,11 +247,9 @@ ScheduleEditor::ScheduleEditor(ScheduleDatabase& table, ProgramState& state, con
 
 void ScheduleEditor::loadScheduleList() {
     list->clear();
-    for (int day = 1; day <= kDaysOfWeek; ++day) {
-        const std::string field = gbk("星期") + std::to_string(day);
-        for (int record = 1; record <= ScheduleDatabase::kRecordCount; ++record) {
-            table_.goToRecord(record);
-            const std::string line = table_.readText(field);
+    // Weekday by weekday, slot by slot: the order of every list in the program.
+    for (const ScheduleDatabase::DayFields& day : table_.readWeek()) {
+        for (const std::string& line : day) {
             if (!line.empty()) {
                 appendRow(line);
             }
@@ -445,10 +445,10 @@ void ScheduleEditor::appendRow(const std::string& line) {
 }
 
 int ScheduleEditor::freeSlot(int weekday) {
-    const std::string field = gbk("星期") + std::to_string(weekday);
+    const ScheduleDatabase::DayFields day = table_.readDay(weekday);
     for (int record = 1; record <= ScheduleDatabase::kRecordCount; ++record) {
-        table_.goToRecord(record);
-        if (table_.readText(field).empty()) {
+        if (day[record - 1].empty()) {
+            table_.goToRecord(record);
             return record;
         }
     }

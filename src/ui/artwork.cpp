@@ -268,15 +268,19 @@ QString trayIconSvg(int size) {
 }
 
 QIcon trayIcon() {
-    QIcon icon;
-    for (int size : std::array{16, 22, 32, 48, 64}) {
-        QPixmap pm(size, size);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        paintTrayIcon(p, size);
-        p.end();
-        icon.addPixmap(pm);
-    }
+    // Drawn once: the panel's window icon and the tray show the same picture.
+    static const QIcon icon = [] {
+        QIcon drawn;
+        for (int size : std::array{16, 22, 32, 48, 64}) {
+            QPixmap pm(size, size);
+            pm.fill(Qt::transparent);
+            QPainter p(&pm);
+            paintTrayIcon(p, size);
+            p.end();
+            drawn.addPixmap(pm);
+        }
+        return drawn;
+    }();
     return icon;
 }
 

@@ -5,6 +5,7 @@
 #include <QPixmap>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace tidelark {
@@ -16,8 +17,27 @@ double channel(int value) {
     return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
 }
 
+// channel() of every 8-bit value: a label's backdrop has thousands of pixels,
+// and the panel measures them all at its first paint.
+const std::array<double, 256>& channelTable() {
+    static const std::array<double, 256> table = [] {
+        std::array<double, 256> t{};
+        for (int v = 0; v < 256; ++v) {
+            t[static_cast<std::size_t>(v)] = channel(v);
+        }
+        return t;
+    }();
+    return table;
+}
+
+double luminance(int red, int green, int blue) {
+    const auto& c = channelTable();
+    return 0.2126 * c[static_cast<std::size_t>(red)] + 0.7152 * c[static_cast<std::size_t>(green)] +
+           0.0722 * c[static_cast<std::size_t>(blue)];
+}
+
 double luminance(const QColor& c) {
-    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+    return luminance(c.red(), c.green(), c.blue());
 }
 
 } // namespace
@@ -36,7 +56,7 @@ std::optional<QColor> haloColourFor(const QColor& text, const QImage& backdrop) 
     for (int y = 0; y < pixels.height(); ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
         for (int x = 0; x < pixels.width(); ++x) {
-            const double l = luminance(QColor(row[x]));
+            const double l = luminance(qRed(row[x]), qGreen(row[x]), qBlue(row[x]));
             darkest = std::min(darkest, l);
             lightest = std::max(lightest, l);
         }

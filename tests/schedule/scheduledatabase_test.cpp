@@ -206,6 +206,65 @@ TEST_F(ScheduleTableTest, FieldsAreFoundOnlyByTheirExactGbkNames) {
     EXPECT_FALSE(table.writeNumber(-1, 1));
 }
 
+// The whole-day and whole-week reads must give exactly what a walk through the
+// records gives, also when the records' row ids no longer start at 1 (after a
+// clear-all) and when records are missing (a clear-all cut off half-way).
+TEST_F(ScheduleTableTest, DayAndWeekReadsMatchTheRecordWalk) {
+    ASSERT_EQ(table.open(file), Result::Created);
+    const auto walk = [this](int day) {
+        ScheduleDatabase::DayFields fields;
+        for (int record = 1; record <= ScheduleDatabase::kRecordCount; ++record) {
+            table.goToRecord(record);
+            fields[record - 1] = table.readText(weekdayField(day));
+        }
+        return fields;
+    };
+    const auto fill = [this](int records) {
+        for (int record = 1; record <= records; ++record) {
+            table.goToRecord(record);
+            for (int day = 1; day <= 7; ++day) {
+                if ((record + day) % 3 != 0) {
+                    ASSERT_TRUE(table.writeText(day, writerLine(record * 7 + day)));
+                }
+            }
+        }
+        table.goToRecord(2);
+        ASSERT_TRUE(table.writeText(3, "")); // written empty, not just never written
+        ASSERT_TRUE(table.writeText(ScheduleDatabase::kSkinField, kSkinName));
+    };
+
+    struct Round {
+        bool clearFirst;
+        int records;
+    };
+    for (const auto [clearFirst, records] : {Round{false, 15}, Round{true, 15}, Round{true, 3}}) {
+        if (clearFirst) {
+            ASSERT_TRUE(table.removeAllRecords());
+            for (int i = 0; i < records; ++i) {
+                ASSERT_TRUE(table.appendEmptyRecord());
+            }
+        }
+        fill(records);
+
+        const ScheduleDatabase::WeekFields week = table.readWeek();
+        EXPECT_EQ(table.currentRecord(), 15) << "left where a walk through the records ends";
+        for (int day = 1; day <= 7; ++day) {
+            const ScheduleDatabase::DayFields walked = walk(day);
+            table.goToRecord(4);
+            EXPECT_EQ(table.readDay(day), walked) << records << " records, day " << day;
+            EXPECT_EQ(table.currentRecord(), 15);
+            EXPECT_EQ(week[day - 1], walked) << records << " records, day " << day;
+        }
+        EXPECT_NE(week[0][0], "");
+        EXPECT_EQ(week[2][1], "");
+        if (records < 15) {
+            EXPECT_EQ(week[0][records], "") << "a missing record reads empty";
+        }
+    }
+    EXPECT_EQ(table.readDay(0), ScheduleDatabase::DayFields{});
+    EXPECT_EQ(table.readDay(8), ScheduleDatabase::DayFields{});
+}
+
 // The schedule editor's clear-all: remove all, append 15, go to record 1, write the skin back.
 TEST_F(ScheduleTableTest, ClearAllLeavesFifteenEmptyRecordsWithTheSkin) {
     ASSERT_EQ(table.open(file), Result::Created);

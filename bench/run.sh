@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in their own build directory and runs them:
+#   1. the start-up comparison: the program, built to end after its panel's first
+#      paint, against the floor program, run alternately; medians of CPU time
+#      (the kernel's accounting of the process) and of peak memory, and the ratios;
+#   2. the table, text and scan benchmarks (Google Benchmark), medians of
+#      repetitions, with the ratios of the record-by-record reads to the one-read forms.
+# Usage: bench/run.sh [--runs N] [--instructions] [--only startup|micro]
+#   --instructions also counts instructions under callgrind (slow, but blind to load).
+# Quote the ratios: the machines are shared and their absolute times are noisy.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${TIDELARK_BENCH_BUILD:-$root/build-bench}
+runs=25
+instructions=0
+only=all
+while [[ $# -gt 0 ]]; do
+    case $1 in
+    --runs) runs=$2; shift 2 ;;
+    --instructions) instructions=1; shift ;;
+    --only) only=$2; shift 2 ;;
+    *) echo "unknown option $1" >&2; exit 2 ;;
+    esac
+done
+
+if [[ $instructions == 1 ]] && ! command -v valgrind >/dev/null; then
+    echo "--instructions needs valgrind (apt-get install valgrind)" >&2
+    exit 2
+fi
+
+launcher=()
+if command -v ccache >/dev/null; then
+    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTIDELARK_BENCH=ON "${launcher[@]}" >/dev/null
+cmake --build "$build" -j"$(nproc)" --target tidelark_floor tidelark_startup tidelark_bench >/dev/null
+
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+export TZ=${TZ:-UTC}
+# The program's lock lives in the runtime directory: a private one, so a copy
+# running on the desktop does not turn every run into "already running".
+runtime=$(mktemp -d)
+trap 'rm -rf "$runtime"' EXIT
+export XDG_RUNTIME_DIR=$runtime
+
+if [[ $only != micro ]]; then
+    python3 - "$build/bench/tidelark_startup" "$build/bench/tidelark_floor" "$runs" "$instructions" <<'PY'
+import os, re, statistics, subprocess, sys
+
+program, floor, runs, instructions = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4] == "1"
+
+def one_run(exe):
+    pid = os.fork()
+    if pid == 0:
+        devnull = os.open(os.devnull, os.O_WRONLY)
+        os.dup2(devnull, 1)
+        os.dup2(devnull, 2)
+        os.execv(exe, [exe])
+    _, status, usage = os.wait4(pid, 0)
+    if os.waitstatus_to_exitcode(status) != 0:
+        sys.exit(f"{exe} ended with {status}")
+    return (usage.ru_utime + usage.ru_stime) * 1000.0, usage.ru_maxrss / 1024.0
+
+for exe in (program, floor, program, floor):  # warm-up: page cache, font cache, the table file
+    one_run(exe)
+
+samples = {program: [], floor: []}
+for _ in range(runs):
+    for exe in (program, floor):
+        samples[exe].append(one_run(exe))
+
+def medians(exe):
+    cpu = statistics.median(s[0] for s in samples[exe])
+    rss = statistics.median(s[1] for s in samples[exe])
+    return cpu, rss
+
+p_cpu, p_rss = medians(program)
+f_cpu, f_rss = medians(floor)
+print(f"start-up to the first paint, {runs} alternating runs each, medians")
+print(f"  {'':10} {'CPU ms':>8} {'peak MiB':>9}")
+print(f"  {'program':10} {p_cpu:8.1f} {p_rss:9.1f}")
+print(f"  {'floor':10} {f_cpu:8.1f} {f_rss:9.1f}")
+print(f"  {'ratio':10} {p_cpu / f_cpu:7.2f}x {p_rss / f_rss:8.2f}x")
+
+if instructions:
+    def count(exe):
+        out = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null", exe],
+                             capture_output=True, text=True).stderr
+        return int(re.search(r"Collected : (\d+)", out).group(1))
+    p_ins = statistics.median(count(program) for _ in range(3))
+    f_ins = statistics.median(count(floor) for _ in range(3))
+    print(f"  instructions (callgrind): program {p_ins / 1e6:.0f} M, floor {f_ins / 1e6:.0f} M, "
+          f"ratio {p_ins / f_ins:.2f}x")
+PY
+fi
+
+if [[ $only != startup ]]; then
+    json=$runtime/micro.json
+    "$build/bench/tidelark_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+        --benchmark_out="$json" --benchmark_out_format=json >/dev/null 2>"$runtime/micro.log" ||
+        { cat "$runtime/micro.log" >&2; exit 1; }
+    python3 - "$json" <<'PY'
+import json, sys
+
+rows = {b["run_name"]: b for b in json.load(open(sys.argv[1]))["benchmarks"] if b.get("aggregate_name") == "median"}
+print("\nmicro-benchmarks, medians of 5 repetitions (CPU time; wall time where the disk waits)")
+for name, b in rows.items():
+    print(f"  {name:32} {b['cpu_time']:10.3f} {b['time_unit']:2} cpu {b['real_time']:10.3f} {b['time_unit']} wall")
+for name, b in rows.items():
+    if name.endswith("_RecordWalk"):
+        bulk = rows.get(name[: -len("_RecordWalk")])
+        if bulk and bulk["time_unit"] == b["time_unit"]:
+            print(f"  {name[3:-len('_RecordWalk')]}: record by record / one read = {b['cpu_time'] / bulk['cpu_time']:.1f}x")
+PY
+fi

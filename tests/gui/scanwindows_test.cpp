@@ -1,0 +1,132 @@
+// What the once-a-minute scan does to the floating window and the panel's
+// always-on-top state: the end of each scan is what the teacher sees, and the
+// windows are touched only when that changes or while a toast is up.
+
+#include "apphost.h"
+
+#include "lesson/floatingstatuswindow.h"
+#include "panel/mainpanel.h"
+#include "reminder/schedulescan.h"
+
+#include <QEvent>
+#include <QTest>
+#include <QTimer>
+
+#include <fstream>
+
+using namespace tidelark;
+using namespace tidelark::testing;
+
+namespace {
+
+// Counts the show and hide events a window gets.
+class VisibilityCounter : public QObject {
+public:
+    explicit VisibilityCounter(QWidget* window) { window->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            ++shows;
+        } else if (event->type() == QEvent::Hide) {
+            ++hides;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+    int shows = 0;
+    int hides = 0;
+};
+
+} // namespace
+
+class ScanWindowsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void floatingWindowChangesOnlyWithItsState_data();
+    void floatingWindowChangesOnlyWithItsState();
+    void underAToastTheWindowsAreAsTheScanLeftThemBefore();
+};
+
+void ScanWindowsTest::floatingWindowChangesOnlyWithItsState_data() {
+    QTest::addColumn<bool>("keepFloating"); // "xfc.dll" says the teacher keeps the floating window
+    QTest::addColumn<int>("shows");
+    QTest::addColumn<int>("hides");
+    QTest::newRow("gate closed") << false << 0 << 0;
+    QTest::newRow("gate open") << true << 1 << 0;
+}
+
+void ScanWindowsTest::floatingWindowChangesOnlyWithItsState() {
+    QFETCH(bool, keepFloating);
+    QFETCH(int, shows);
+    QFETCH(int, hides);
+    AppHost host;
+    host.storeClasses({classLine(1, "8班", 8, 0, 1), classLine(1, "9班", 9, 0, 2)});
+    Application& app = host.start(6, 0);
+    FloatingStatusWindow& floating = app.floating();
+    floating.hide();
+    floating.setPagePeriod(0);
+    if (keepFloating) {
+        std::ofstream(host.dir / "xfc.dll", std::ios::binary) << "1";
+    }
+
+    VisibilityCounter counter(&floating);
+    for (int minute = 1; minute <= 5; ++minute) { // a class ahead all the while, no toast
+        host.clock.setTime(6, minute);
+        app.scan().onTimerTick();
+        QCOMPARE(app.state().nextTaskRow, 0);
+        QCOMPARE(floating.isVisible(), keepFloating);
+        QCOMPARE(floating.pagePeriod(), keepFloating ? 6000 : 0);
+        QVERIFY(app.panel().isAlwaysOnTop());
+    }
+    QCOMPARE(counter.shows, shows);
+    QCOMPARE(counter.hides, hides);
+
+    // The day's last class is over: the idle state hides the window whatever the gate says.
+    host.clock.setTime(9, 1);
+    app.scan().onTimerTick();
+    QCOMPARE(app.state().nextTaskRow, -1);
+    QVERIFY(!floating.isVisible());
+    QCOMPARE(floating.pagePeriod(), 0);
+    QCOMPARE(counter.hides, keepFloating ? 1 : 0);
+}
+
+void ScanWindowsTest::underAToastTheWindowsAreAsTheScanLeftThemBefore() {
+    for (const bool keepFloating : {false, true}) {
+        AppHost host;
+        host.storeClasses({classLine(1, "8班", 8, 0, 1)});
+        Application& app = host.start(7, 0);
+        if (keepFloating) {
+            std::ofstream(host.dir / "xfc.dll", std::ios::binary) << "1";
+        }
+
+        // 7:55: the five-minute toast. While it is up the floating window shows the
+        // next class and the panel is below the toast; afterwards the gate decides.
+        bool seenToast = false;
+        bool floatingShownUnderToast = false;
+        bool panelOnTopUnderToast = true;
+        auto* watch = new QTimer;
+        watch->setInterval(5);
+        QObject::connect(watch, &QTimer::timeout, watch, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (w->objectName() == QStringLiteral("NotificationToast") && w->isVisible() && !seenToast) {
+                    seenToast = true;
+                    floatingShownUnderToast = app.floating().isVisible();
+                    panelOnTopUnderToast = app.panel().isAlwaysOnTop();
+                }
+            }
+        });
+        watch->start();
+        host.clock.setTime(7, 55);
+        app.scan().onTimerTick();
+        delete watch;
+
+        QVERIFY(seenToast);
+        QVERIFY(floatingShownUnderToast);
+        QVERIFY(!panelOnTopUnderToast);
+        QCOMPARE(app.floating().isVisible(), keepFloating);
+        QCOMPARE(app.floating().pagePeriod(), keepFloating ? 6000 : 0);
+        QVERIFY(app.panel().isAlwaysOnTop());
+    }
+}
+
+QTEST_MAIN(ScanWindowsTest)
+#include "scanwindows_test.moc"
