@@ -36,19 +36,6 @@ constexpr int kLessonsPerDay = 5;
 // Beyond this the start time would be pushed out of its columns and no reader would find it.
 constexpr std::size_t kClassNameMaxBytes = 12;
 
-// Which part of the day an hour falls in: 0 早上, 1 下午, 2 晚上; -1 for no hour
-// of the day. After an automatic advance the afternoon runs one hour longer, so
-// that a lesson following a 17:xx one is still counted to the afternoon.
-int partOfDayIndex(int hour, bool afterAdvance) {
-    if (hour < 0 || hour > 23) {
-        return -1;
-    }
-    if (hour <= 12) {
-        return 0;
-    }
-    return hour <= (afterAdvance ? 18 : 17) ? 1 : 2;
-}
-
 // A start hour or minute as the teacher typed it: one or two plain digits, at most max.
 std::optional<int> wholeNumber(const QString& typed, int max) {
     const QString text = typed.trimmed();
@@ -264,6 +251,13 @@ void ScheduleEditor::openScheduleEditor() {
     raise();
     activateWindow();
     showCurrentTime();
+    refreshRowCount();
+}
+
+void ScheduleEditor::appendScheduleLines(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+        appendRow(line);
+    }
     refreshRowCount();
 }
 

@@ -94,6 +94,19 @@ QString Dialogs::openFile(QWidget* parent, const QString& caption, const QString
     return QFileDialog::getOpenFileName(parent, caption, QString(), filter);
 }
 
+QString Dialogs::saveFile(QWidget* parent, const QString& caption, const QString& suggestedName,
+                          const QString& filter) {
+    if (!files_.empty()) {
+        QString f = files_.front();
+        files_.pop_front();
+        return f;
+    }
+    if (unattended_) {
+        return {};
+    }
+    return QFileDialog::getSaveFileName(parent, caption, suggestedName, filter);
+}
+
 std::optional<QColor> Dialogs::chooseColour(QWidget* parent, const QColor& initial) {
     if (!colours_.empty()) {
         auto c = colours_.front();
