@@ -423,10 +423,12 @@ void Application::openSettings() {
 
 void Application::openSpecialDays() {
     if (specialDays_ == nullptr) {
-        specialDays_ =
-            new SpecialDaysDialog(SpecialDaysContext{*table_, state_, *editor_, *bellClock_, *dialogs_, [this] {
-                                                         scan_->run();
-                                                     }});
+        // A window of the panel's: it opens over the panel and stays above it, on top as the panel is.
+        const auto runScan = [this] {
+            scan_->run();
+        };
+        specialDays_ = new SpecialDaysDialog(
+            SpecialDaysContext{*table_, state_, *editor_, *bellClock_, *dialogs_, runScan}, panel_.get());
     }
     specialDays_->showAndRaise();
 }

@@ -8,6 +8,7 @@
 #include "text/textops.h"
 #include "ui/dialogs.h"
 #include "ui/qtext.h"
+#include "ui/staysontop.h"
 
 #include <QByteArray>
 #include <QCheckBox>
@@ -22,7 +23,6 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QTreeWidget>
-#include <QWindow>
 
 #include <algorithm>
 #include <optional>
@@ -487,14 +487,7 @@ void ScheduleEditor::refreshRowCount() {
 }
 
 void ScheduleEditor::setOnTop(bool on) {
-    // Changing the flags the ordinary way would re-create (and hide) the native
-    // window; only the stacking hint changes here.
-    Qt::WindowFlags flags = windowFlags();
-    flags.setFlag(Qt::WindowStaysOnTopHint, on);
-    overrideWindowFlags(flags);
-    if (QWindow* window = windowHandle()) {
-        window->setFlag(Qt::WindowStaysOnTopHint, on);
-    }
+    setStaysOnTop(this, on);
 }
 
 void ScheduleEditor::tell(const QString& text) {

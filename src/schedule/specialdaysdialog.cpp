@@ -8,6 +8,7 @@
 #include "text/gbk.h"
 #include "ui/dialogs.h"
 #include "ui/qtext.h"
+#include "ui/staysontop.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -60,7 +61,7 @@ QPushButton* button(QWidget* parent, const char* name, QRect where, const QStrin
 
 SpecialDaysDialog::SpecialDaysDialog(SpecialDaysContext context, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint),
+                          Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
       c_(std::move(context)) {
     setObjectName(QStringLiteral("SpecialDaysDialog"));
     setWindowTitle(QStringLiteral("调休与放假"));
@@ -163,6 +164,10 @@ void SpecialDaysDialog::buildImportPage(QWidget* page) {
 }
 
 void SpecialDaysDialog::showAndRaise() {
+    if (!isVisible() && parentWidget() != nullptr && parentWidget()->isVisible()) {
+        // Over the panel it was opened from.
+        move(parentWidget()->geometry().center() - rect().center());
+    }
     show();
     raise();
     activateWindow();
@@ -183,7 +188,10 @@ void SpecialDaysDialog::showRules() {
         item->setData(Qt::UserRole, qDate(day.date));
         QTextCharFormat mark;
         mark.setFontWeight(QFont::Bold);
-        mark.setBackground(day.classesOf == SpecialDay::kHoliday ? QColor(255, 214, 214) : QColor(204, 228, 255));
+        // A holiday reads red like a weekend; a make-up day reads as a working day.
+        const bool holiday = day.classesOf == SpecialDay::kHoliday;
+        mark.setBackground(holiday ? QColor(255, 214, 214) : QColor(204, 228, 255));
+        mark.setForeground(holiday ? QColor(200, 0, 0) : QColor(0, 0, 0));
         calendar->setDateTextFormat(qDate(day.date), mark);
     }
     removeButton->setEnabled(!coming.empty());
@@ -244,9 +252,11 @@ void SpecialDaysDialog::changeOffset(int seconds) {
 }
 
 void SpecialDaysDialog::exportSchedule() {
+    setStaysOnTop(this, false);
     const QString path = c_.dialogs.saveFile(this, QStringLiteral("导出课表（CSES）"),
                                              QDir::home().filePath(QStringLiteral("课表.yaml")),
                                              QStringLiteral("CSES课表 (*.yaml *.yml)"));
+    setStaysOnTop(this, true);
     if (path.isEmpty()) {
         return;
     }
@@ -262,8 +272,10 @@ void SpecialDaysDialog::exportSchedule() {
 }
 
 void SpecialDaysDialog::importSchedule() {
+    setStaysOnTop(this, false);
     const QString path = c_.dialogs.openFile(this, QStringLiteral("导入课表（CSES）"),
                                              QStringLiteral("CSES课表 (*.yaml *.yml);;所有文件 (*)"));
+    setStaysOnTop(this, true);
     if (path.isEmpty()) {
         return;
     }
@@ -354,8 +366,11 @@ void SpecialDaysDialog::confirmImport() {
 }
 
 void SpecialDaysDialog::tell(const QString& text, bool failed) {
+    // The window stays above the always-on-top panel, except while it asks or tells something.
+    setStaysOnTop(this, false);
     c_.dialogs.message(this, QStringLiteral("提示"), text, Dialogs::Buttons::Ok,
                        failed ? Dialogs::Icon::Warning : Dialogs::Icon::Information);
+    setStaysOnTop(this, true);
 }
 
 } // namespace tidelark

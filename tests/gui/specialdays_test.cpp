@@ -235,7 +235,8 @@ void SpecialDaysTest::windowSetsDaysAndOffset() {
     QCOMPARE(d->importButton->text(), QStringLiteral("导入课表（CSES）…"));
     QCOMPARE(d->exportButton->text(), QStringLiteral("导出课表（CSES）…"));
     QCOMPARE(d->calendar->minimumDate(), QDate(2026, 12, 14));
-    QCOMPARE(openDialog(app), d); // a second opening brings the same window forward
+    QCOMPARE(openDialog(app), d);                                 // a second opening brings the same window forward
+    QVERIFY(d->windowFlags().testFlag(Qt::WindowStaysOnTopHint)); // above the panel, which is on top
 
     // A Sunday that follows Friday, and New Year's Day off.
     pickRule(d, QDate(2026, 12, 20), 5);
@@ -259,6 +260,7 @@ void SpecialDaysTest::windowSetsDaysAndOffset() {
     QCOMPARE(app.panel().promptLabel->text(), QStringLiteral("下节上课班级：10班   上课时间：10时0分"));
 
     // Removing a day from the list.
+    QVERIFY(d->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     d->comingList->setCurrentRow(1);
     d->removeButton->click();
     QCOMPARE(loadSpecialDays(app.table()), (SpecialDays{{{2026, 12, 20}, 5}}));
