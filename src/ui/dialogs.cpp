@@ -96,13 +96,8 @@ QString Dialogs::openFile(QWidget* parent, const QString& caption, const QString
 
 QString Dialogs::saveFile(QWidget* parent, const QString& caption, const QString& suggestedName,
                           const QString& filter) {
-    if (!files_.empty()) {
-        QString f = files_.front();
-        files_.pop_front();
-        return f;
-    }
-    if (unattended_) {
-        return {};
+    if (auto prepared = preparedFile()) {
+        return *prepared;
     }
     return QFileDialog::getSaveFileName(parent, caption, suggestedName, filter);
 }

@@ -89,6 +89,12 @@ void pickRule(SpecialDaysDialog* d, QDate date, int index) {
     emit d->ruleBox->activated(index);
 }
 
+// Monday 9:00 with one class at 10:00.
+Application& startOnMonday(AppHost& host) {
+    host.storeClasses({classLine(1, "10班", 10, 0, 1)});
+    return host.start(9, 0);
+}
+
 QString lastMessage(AppHost& host) {
     return host.dialogs.asked().isEmpty() ? QString() : host.dialogs.asked().last().text;
 }
@@ -160,6 +166,11 @@ void SpecialDaysTest::holidayStaysIdleAllDay() {
     QVERIFY(host.ring->played.isEmpty());
     QCOMPARE(app.state().inClassRow, -2);
     QCOMPARE(app.tray().balloons().size(), 0);
+    // Today's list is empty; the week's still shows both classes.
+    QTest::mouseClick(panel.todayListButton, Qt::LeftButton);
+    QCOMPARE(panel.dayList->topLevelItemCount(), 0);
+    QTest::mouseClick(panel.weekListButton, Qt::LeftButton);
+    QCOMPARE(panel.dayList->topLevelItemCount(), 2);
 }
 
 void SpecialDaysTest::runLeftOnCrossesIntoAMakeUpDay() {
@@ -282,8 +293,7 @@ void SpecialDaysTest::windowSetsDaysAndOffset() {
 
 void SpecialDaysTest::windowExportsAndImports() {
     AppHost host;
-    host.storeClasses({classLine(1, "10班", 10, 0, 1)});
-    Application& app = host.start(9, 0);
+    Application& app = startOnMonday(host);
     SpecialDaysDialog* d = openDialog(app);
     QVERIFY(d != nullptr);
 
@@ -322,8 +332,7 @@ void SpecialDaysTest::windowExportsAndImports() {
 
 void SpecialDaysTest::windowRefusesBadFilesAndKeepsTheTable() {
     AppHost host;
-    host.storeClasses({classLine(1, "10班", 10, 0, 1)});
-    Application& app = host.start(9, 0);
+    Application& app = startOnMonday(host);
     SpecialDaysDialog* d = openDialog(app);
     QVERIFY(d != nullptr);
     const std::string before = fileBytes(host.dir / "Tidelark.edb");
