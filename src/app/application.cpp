@@ -9,6 +9,7 @@
 #include "panel/mainpanel.h"
 #include "panel/trayicon.h"
 #include "platform/autostart.h"
+#include "platform/bellclock.h"
 #include "platform/clock.h"
 #include "platform/programdir.h"
 #include "platform/ringplayer.h"
@@ -17,6 +18,8 @@
 #include "reminder/schedulescan.h"
 #include "schedule/scheduledatabase.h"
 #include "schedule/scheduleeditor.h"
+#include "schedule/specialdays.h"
+#include "schedule/specialdaysdialog.h"
 #include "settings/applyskin.h"
 #include "settings/healthreminder.h"
 #include "settings/settingsstore.h"
@@ -93,6 +96,7 @@ Application::Application(AppEnvironment environment) : env_(std::move(environmen
     } else {
         clock_ = env_.clock;
     }
+    bellClock_ = std::make_unique<BellClock>(*clock_);
     if (env_.dialogs == nullptr) {
         ownDialogs_ = std::make_unique<Dialogs>();
         dialogs_ = ownDialogs_.get();
@@ -109,6 +113,8 @@ Application::Application(AppEnvironment environment) : env_(std::move(environmen
 Application::~Application() {
     delete settingsWindow_; // it works on the panel and the table
     updateCheck_.reset();
+    // The special-days window works on the table and the editor.
+    delete specialDays_;
     // The lesson dialog and the tools work on the windows below: they go first.
     tools_.reset();
     lesson_.reset();
@@ -167,8 +173,11 @@ bool Application::start() {
     state_.inClassRow = -2;
     state_.nextTaskRow = -1;
     state_.firstScanPending = true;
-    const LocalDateTime now = clock_->now();
-    state_.todayWeekday = now.weekday;
+    // The bell offset and the special days come with the schedule's file.
+    bellClock_->setOffsetSeconds(loadBellOffset(*table_));
+    const LocalDateTime now = bellClock_->now();
+    dropPastSpecialDays(*table_, CalendarDate::of(now));
+    state_.todayWeekday = classesWeekdayFor(now, loadSpecialDays(*table_));
     state_.dayYear = now.year;
     state_.dayMonth = now.month;
     state_.dayOfMonth = now.day;
@@ -285,11 +294,11 @@ void Application::createWindows() {
         news_->fetchOnWorker();
     };
     scan_ = std::make_unique<ScheduleScan>(ScanContext{state_, *panel_, *editor_, *floating_, *tray_, *table_,
-                                                       *settings_, *clock_, *ring_, toast, startNewsFetch});
+                                                       *settings_, *bellClock_, *ring_, toast, startNewsFetch});
     scan_->writeGreeting();
 
     lesson_ = std::make_unique<LessonController>(LessonContext{state_, *panel_, *editor_, *floating_, *scan_, *table_,
-                                                               *settings_, *clock_, *dialogs_,
+                                                               *settings_, *bellClock_, *dialogs_,
                                                                std::bind_front(&Application::setPanelCaptions, this)});
     LessonController* lesson = lesson_.get();
     connect(panel_->startLessonButton, &QAbstractButton::clicked, lesson, &LessonController::startFromPanel);
@@ -367,6 +376,7 @@ void Application::connectCommands() {
     connect(p.updateAction, &QAction::triggered, this, [this] { updateCheck_->checkForUpdate(); });
     connect(p.settingsAction, &QAction::triggered, this, &Application::openSettings);
     connect(p.settingsButton, &QAbstractButton::clicked, this, &Application::openSettings);
+    connect(p.specialDaysAction, &QAction::triggered, this, &Application::openSpecialDays);
 }
 
 void Application::connectScheduleCommands() {
@@ -409,6 +419,18 @@ void Application::openSettings() {
     });
     settingsWindow_->setModal(true);
     settingsWindow_->show();
+}
+
+void Application::openSpecialDays() {
+    if (specialDays_ == nullptr) {
+        // A window of the panel's: it opens over the panel and stays above it, on top as the panel is.
+        const auto runScan = [this] {
+            scan_->run();
+        };
+        specialDays_ = new SpecialDaysDialog(
+            SpecialDaysContext{*table_, state_, *editor_, *bellClock_, *dialogs_, runScan}, panel_.get());
+    }
+    specialDays_->showAndRaise();
 }
 
 void Application::onFirstActivation() {

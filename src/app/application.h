@@ -21,6 +21,7 @@ class QTranslator;
 namespace tidelark {
 
 class ClassroomTools;
+class BellClock;
 class Clock;
 class DayLists;
 class Dialogs;
@@ -35,6 +36,7 @@ class ScheduleScan;
 class SettingsStore;
 class SettingsWindow;
 class SingleInstanceLock;
+class SpecialDaysDialog;
 class TrayIcon;
 class UpdateCheck;
 class UpdateDownloader;
@@ -86,6 +88,8 @@ public:
     SettingsStore& settings() { return *settings_; }
     Dialogs& dialogs() { return *dialogs_; }
     const Clock& clock() const { return *clock_; }
+    // The clock every reminder decision reads: the computer's, moved by the bell offset.
+    BellClock& bellClock() { return *bellClock_; }
     const Endpoints& endpoints() const { return env_.endpoints; }
     RingPlayer& ring() { return *ring_; }
     LessonController& lesson() { return *lesson_; }
@@ -114,6 +118,8 @@ public:
     void openScheduleEditor();
     // "设置" and 图形按钮3: the panel steps aside while the settings window is open.
     void openSettings();
+    // The main menu's "调休与放假…": special days, the bell offset, schedule exchange.
+    void openSpecialDays();
 
 private:
     void openTable();
@@ -132,6 +138,7 @@ private:
     std::unique_ptr<Clock> ownClock_;
     std::unique_ptr<Dialogs> ownDialogs_;
     const Clock* clock_ = nullptr;
+    std::unique_ptr<BellClock> bellClock_;
     Dialogs* dialogs_ = nullptr;
     std::unique_ptr<RingPlayer> ring_;
     std::unique_ptr<UpdateDownloader> updateDownloader_; // the program's one downloader, made before any window
@@ -157,6 +164,7 @@ private:
     std::unique_ptr<HealthReminder> health_;
     QPointer<SettingsWindow> settingsWindow_;
     std::filesystem::path keptUnreadable_;
+    QPointer<SpecialDaysDialog> specialDays_; // open while the teacher works in it
 };
 
 } // namespace tidelark

@@ -247,6 +247,7 @@ MainPanel::MainPanel(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Framele
     mainMenu->addSeparator();
     weatherAction = action(mainMenu, "查询天气", QStringLiteral("查询天气"));
     updateAction = action(mainMenu, "检测更新", QStringLiteral("检测更新"));
+    specialDaysAction = action(mainMenu, "调休与放假", QStringLiteral("调休与放假…"));
     mainMenu->addSeparator();
     endAction = action(mainMenu, "结束", QStringLiteral("结束"));
 

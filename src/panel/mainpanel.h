@@ -75,6 +75,7 @@ public:
     QAction* settingsAction;    // 设置
     QAction* weatherAction;     // 查询天气
     QAction* updateAction;      // 检测更新
+    QAction* specialDaysAction; // 调休与放假…
     QAction* endAction;         // 结束
     QMenu* trayMenu;
     QAction* trayPanelAction;    // 隐藏主窗口 / 显示主窗口

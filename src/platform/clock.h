@@ -24,6 +24,8 @@ public:
     virtual LocalDateTime now() const = 0;
     // Milliseconds from an arbitrary start, never going backwards; paces animations and downloads.
     virtual std::int64_t tickMs() const = 0;
+    // The computer's own clock behind this one: what the teacher is shown as the date and time.
+    virtual const Clock& computerClock() const { return *this; }
 };
 
 // The machine's clock.

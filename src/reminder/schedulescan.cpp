@@ -11,6 +11,7 @@
 #include "schedule/entryline.h"
 #include "schedule/scheduledatabase.h"
 #include "schedule/scheduleeditor.h"
+#include "schedule/specialdays.h"
 #include "settings/settingsstore.h"
 #include "text/gbk.h"
 #include "ui/qtext.h"
@@ -82,7 +83,7 @@ void ScheduleScan::startNewDayIfDateChanged() {
     s.dayYear = now.year;
     s.dayMonth = now.month;
     s.dayOfMonth = now.day;
-    s.todayWeekday = now.weekday;
+    s.todayWeekday = classesWeekdayFor(now, loadSpecialDays(c_.table));
     s.firstScanPending = true;
     if (!c_.floating.isLessonRunning()) {
         s.inClassRow = -2;
@@ -303,8 +304,11 @@ void ScheduleScan::showClassToast() {
 }
 
 void ScheduleScan::writeGreeting() {
-    const LocalDateTime now = c_.clock.now();
-    c_.panel.greetingLabel->setText(uiText(greetingText(now.hour, now.month, now.day, c_.state.todayWeekday)));
+    // The date is the computer's; on a special day the greeting adds whose classes apply.
+    const LocalDateTime now = c_.clock.computerClock().now();
+    const std::string note = specialDayNote(c_.state.todayWeekday, c_.clock.now().weekday);
+    const int weekday = note.empty() ? c_.state.todayWeekday : now.weekday;
+    c_.panel.greetingLabel->setText(uiText(greetingText(now.hour, now.month, now.day, weekday) + note));
 }
 
 void ScheduleScan::writeCounters() {

@@ -95,4 +95,31 @@ std::string ScheduleEntryLine::pageCount(std::string_view line) {
     return removeSpaces(rightText(line, kPageCountWidth));
 }
 
+int partOfDayIndex(int hour, bool afterAdvance) {
+    if (hour < 0 || hour > 23) {
+        return -1;
+    }
+    if (hour <= 12) {
+        return 0;
+    }
+    return hour <= (afterAdvance ? 18 : 17) ? 1 : 2;
+}
+
+std::string partOfDayText(int index) {
+    switch (index) {
+    case 0:
+        return gbk("早上");
+    case 1:
+        return gbk("下午");
+    case 2:
+        return gbk("晚上");
+    default:
+        return {};
+    }
+}
+
+std::string lessonNumberText(int lesson) {
+    return gbk("第") + std::to_string(lesson) + gbk("节");
+}
+
 } // namespace tidelark

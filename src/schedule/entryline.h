@@ -28,4 +28,13 @@ struct ScheduleEntryLine {
     static std::string pageCount(std::string_view line);     // last two bytes, spaces removed; empty = none
 };
 
+// Which part of the day the editor files an hour under: 0 "早上" (0-12),
+// 1 "下午" (13-17; 13-18 after an automatic advance, so that a lesson following
+// a 17:xx one still counts to the afternoon), 2 "晚上"; -1 for no hour of the day.
+int partOfDayIndex(int hour, bool afterAdvance = false);
+// "早上", "下午" or "晚上" (GBK) for an index of partOfDayIndex; empty for any other.
+std::string partOfDayText(int index);
+// "第1节" ... "第5节" (GBK); a lesson number is one digit, 1-5.
+std::string lessonNumberText(int lesson);
+
 } // namespace tidelark

@@ -560,4 +560,80 @@ bool ScheduleDatabase::appendEmptyRecord() {
     return d->appendRecord();
 }
 
+// Special days and the bell offset live in a second table of the same file,
+//
+//   extras(key TEXT PRIMARY KEY, value BLOB)
+//
+// made at its first write, so the schedule table keeps its layout and a file
+// without extras reads as before.
+
+bool ScheduleDatabase::writeFields(const std::vector<FieldWrite>& writes) {
+    if (d->db == nullptr || !execute(d->db, "BEGIN IMMEDIATE")) {
+        return false;
+    }
+    const int before = d->current;
+    for (const FieldWrite& w : writes) {
+        d->current = w.record;
+        const std::string_view text = w.text;
+        const bool written = d->writeCurrent(w.field, [text](sqlite3_stmt* statement) {
+            return sqlite3_bind_blob(statement, 1, text.empty() ? "" : text.data(), static_cast<int>(text.size()),
+                                     nullptr);
+        });
+        if (!written) {
+            execute(d->db, "ROLLBACK");
+            d->current = before;
+            return false;
+        }
+    }
+    if (!execute(d->db, "COMMIT")) {
+        execute(d->db, "ROLLBACK");
+        d->current = before;
+        return false;
+    }
+    return true;
+}
+
+std::string ScheduleDatabase::readExtra(std::string_view key) const {
+    if (d->db == nullptr) {
+        return {};
+    }
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(d->db, "SELECT value FROM extras WHERE key = ?1", -1, &raw, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(raw);
+        return {}; // no extras written yet
+    }
+    Statement select(raw);
+    // The key outlives the step, so SQLite need not copy it.
+    sqlite3_bind_text(select.get(), 1, key.data(), static_cast<int>(key.size()), nullptr);
+    if (sqlite3_step(select.get()) != SQLITE_ROW) {
+        return {};
+    }
+    const auto* bytes = static_cast<const char*>(sqlite3_column_blob(select.get(), 0));
+    const int size = sqlite3_column_bytes(select.get(), 0);
+    return bytes == nullptr ? std::string() : std::string(bytes, static_cast<std::size_t>(size));
+}
+
+bool ScheduleDatabase::writeExtra(std::string_view key, std::string_view value) {
+    if (d->db == nullptr || !execute(d->db, "BEGIN IMMEDIATE")) {
+        return false;
+    }
+    bool done = execute(d->db, "CREATE TABLE IF NOT EXISTS extras(key TEXT PRIMARY KEY, value BLOB)");
+    if (done) {
+        sqlite3_stmt* raw = nullptr;
+        done = sqlite3_prepare_v2(d->db, "INSERT OR REPLACE INTO extras(key, value) VALUES(?1, ?2)", -1, &raw,
+                                  nullptr) == SQLITE_OK;
+        Statement insert(raw);
+        done = done &&
+               sqlite3_bind_text(insert.get(), 1, key.data(), static_cast<int>(key.size()), nullptr) == SQLITE_OK &&
+               sqlite3_bind_blob(insert.get(), 2, value.empty() ? "" : value.data(), static_cast<int>(value.size()),
+                                 SQLITE_TRANSIENT) == SQLITE_OK &&
+               sqlite3_step(insert.get()) == SQLITE_DONE;
+    }
+    if (!done || !execute(d->db, "COMMIT")) {
+        execute(d->db, "ROLLBACK");
+        return false;
+    }
+    return true;
+}
+
 } // namespace tidelark

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tidelark {
 
@@ -83,6 +84,22 @@ public:
     // The single steps of a clear-all, each its own transaction.
     bool removeAllRecords();
     bool appendEmptyRecord();
+
+    // Several fields of several records in one transaction: every write reaches
+    // the file, or none does (an import is all or nothing). The current record
+    // is left at the last one written.
+    struct FieldWrite {
+        int record = 1;
+        int field = 1;
+        std::string text;
+    };
+    bool writeFields(const std::vector<FieldWrite>& writes);
+
+    // What the program keeps beside the week in the same file, so that a copy
+    // of the file takes it along (special days, the bell offset): one text per
+    // key, empty when never written. Each write is one transaction.
+    std::string readExtra(std::string_view key) const;
+    bool writeExtra(std::string_view key, std::string_view value);
 
 private:
     struct Impl;

@@ -8,6 +8,7 @@
 #include "text/textops.h"
 #include "ui/dialogs.h"
 #include "ui/qtext.h"
+#include "ui/staysontop.h"
 
 #include <QByteArray>
 #include <QCheckBox>
@@ -22,7 +23,6 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QTreeWidget>
-#include <QWindow>
 
 #include <algorithm>
 #include <optional>
@@ -35,19 +35,6 @@ constexpr int kDaysOfWeek = 7;
 constexpr int kLessonsPerDay = 5;
 // Beyond this the start time would be pushed out of its columns and no reader would find it.
 constexpr std::size_t kClassNameMaxBytes = 12;
-
-// Which part of the day an hour falls in: 0 早上, 1 下午, 2 晚上; -1 for no hour
-// of the day. After an automatic advance the afternoon runs one hour longer, so
-// that a lesson following a 17:xx one is still counted to the afternoon.
-int partOfDayIndex(int hour, bool afterAdvance) {
-    if (hour < 0 || hour > 23) {
-        return -1;
-    }
-    if (hour <= 12) {
-        return 0;
-    }
-    return hour <= (afterAdvance ? 18 : 17) ? 1 : 2;
-}
 
 // A start hour or minute as the teacher typed it: one or two plain digits, at most max.
 std::optional<int> wholeNumber(const QString& typed, int max) {
@@ -264,6 +251,13 @@ void ScheduleEditor::openScheduleEditor() {
     raise();
     activateWindow();
     showCurrentTime();
+    refreshRowCount();
+}
+
+void ScheduleEditor::appendScheduleLines(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+        appendRow(line);
+    }
     refreshRowCount();
 }
 
@@ -493,14 +487,7 @@ void ScheduleEditor::refreshRowCount() {
 }
 
 void ScheduleEditor::setOnTop(bool on) {
-    // Changing the flags the ordinary way would re-create (and hide) the native
-    // window; only the stacking hint changes here.
-    Qt::WindowFlags flags = windowFlags();
-    flags.setFlag(Qt::WindowStaysOnTopHint, on);
-    overrideWindowFlags(flags);
-    if (QWindow* window = windowHandle()) {
-        window->setFlag(Qt::WindowStaysOnTopHint, on);
-    }
+    setStaysOnTop(this, on);
 }
 
 void ScheduleEditor::tell(const QString& text) {

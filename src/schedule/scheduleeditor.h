@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -37,6 +38,8 @@ public:
     // Reloads the list, sets the time pickers to now and shows the editor.
     // (The caller hides the main panel first.)
     void openScheduleEditor();
+    // Appends lines just stored in the table by an import at the end of the list, as Add does.
+    void appendScheduleLines(const std::vector<std::string>& lines);
 
     // The skin name that clear-all keeps in the table (GBK); set by the main panel's owner.
     void setSkinNameSource(std::function<std::string()> source) { skinName_ = std::move(source); }

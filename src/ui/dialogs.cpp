@@ -94,6 +94,14 @@ QString Dialogs::openFile(QWidget* parent, const QString& caption, const QString
     return QFileDialog::getOpenFileName(parent, caption, QString(), filter);
 }
 
+QString Dialogs::saveFile(QWidget* parent, const QString& caption, const QString& suggestedName,
+                          const QString& filter) {
+    if (auto prepared = preparedFile()) {
+        return *prepared;
+    }
+    return QFileDialog::getSaveFileName(parent, caption, suggestedName, filter);
+}
+
 std::optional<QColor> Dialogs::chooseColour(QWidget* parent, const QColor& initial) {
     if (!colours_.empty()) {
         auto c = colours_.front();

@@ -35,6 +35,8 @@ public:
                    Icon icon = Icon::None);
     // An open-file dialog; empty when cancelled.
     QString openFile(QWidget* parent, const QString& caption, const QString& filter);
+    // A save-file dialog proposing a file name; empty when cancelled. Tests answer it with answerNextFile.
+    QString saveFile(QWidget* parent, const QString& caption, const QString& suggestedName, const QString& filter);
     // The colour chooser; empty when cancelled.
     std::optional<QColor> chooseColour(QWidget* parent, const QColor& initial);
     // The colour chooser offering these custom colours (up to sixteen) beside its basic ones.

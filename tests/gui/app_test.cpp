@@ -749,7 +749,8 @@ void AppTest::rightClickOpensTheMainMenu() {
     for (QAction* a : panel.mainMenu->actions()) {
         items << (a->isSeparator() ? QStringLiteral("-") : a->text());
     }
-    QCOMPARE(items, (QStringList{"总在最前", "隐藏窗口", "-", "设置", "-", "查询天气", "检测更新", "-", "结束"}));
+    QCOMPARE(items, (QStringList{"总在最前", "隐藏窗口", "-", "设置", "-", "查询天气", "检测更新", "调休与放假…", "-",
+                                 "结束"}));
     items.clear();
     for (QAction* a : panel.trayMenu->actions()) {
         items << (a->isSeparator() ? QStringLiteral("-") : a->text());

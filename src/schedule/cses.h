@@ -1,0 +1,100 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tidelark {
+
+class ScheduleDatabase;
+
+// The course schedule exchange format (CSES, version 1) that class-schedule
+// programs share: a YAML file of subjects and, per weekday, the classes with
+// their start and end times. A student class's timetable names subjects, not
+// classes; the teacher chooses which subjects are theirs and what class name
+// to store. Texts read from the file are UTF-8; messages and lines are GBK.
+
+enum class CsesWeeks { All, Odd, Even };
+
+struct CsesSubject {
+    std::string name;
+    std::string simplifiedName;
+    std::string teacher;
+    std::string room;
+};
+
+struct CsesClass {
+    std::string subject;
+    int startMinute = 0; // minutes after midnight; seconds are dropped
+};
+
+struct CsesSchedule {
+    std::string name;
+    int enableDay = 1; // 1 = Monday ... 7 = Sunday
+    CsesWeeks weeks = CsesWeeks::All;
+    std::vector<CsesClass> classes;
+};
+
+struct CsesTimetable {
+    std::vector<CsesSubject> subjects;
+    std::vector<CsesSchedule> schedules;
+
+    // The file keeps separate odd-week and even-week schedules: the teacher picks one.
+    bool hasOddAndEvenWeeks() const;
+};
+
+struct CsesReadResult {
+    std::optional<CsesTimetable> timetable;
+    std::string problem; // GBK, names the entry at fault; empty when read
+};
+
+// Reads a CSES file. Anything that is not CSES version 1 (no YAML, a missing
+// or mistyped field, a weekday outside 1-7, a week kind other than all, odd
+// or even, a class of an unknown subject, a time that is not HH:MM:SS) is
+// refused with a message that says which entry.
+CsesReadResult readCses(std::string_view yamlText);
+
+// The teacher's answers to the import's questions.
+struct CsesImportChoice {
+    std::string className;             // UTF-8; empty: each class stores its subject's name
+    std::vector<std::string> subjects; // UTF-8 names of the subjects to take
+    CsesWeeks weeks = CsesWeeks::All;  // Odd or Even when the file has both
+};
+
+// Slots already taken in the table: [weekday - 1][record - 1].
+using WeekOccupancy = std::array<std::array<bool, 15>, 7>;
+
+struct PlannedLine {
+    int weekday = 1;
+    int slot = 1;
+    std::string line; // GBK, as the editor's Add builds it
+};
+
+struct CsesImportPlan {
+    std::vector<PlannedLine> lines; // weekday by weekday, each in order of start time
+    std::string problem;            // GBK; when set nothing may be stored
+};
+
+// Turns the chosen classes into class lines as the editor builds them: the
+// part of the day by the hour, the lesson number by the class's place in its
+// day, the first free slots of its weekday. Refused as a whole when a name
+// cannot be stored (GBK cannot hold it, over 12 bytes) or a weekday would pass
+// 15 classes.
+CsesImportPlan planCsesImport(const CsesTimetable& timetable, const CsesImportChoice& choice,
+                              const WeekOccupancy& occupied);
+
+// Which slots of the table hold a class.
+WeekOccupancy occupancyOf(ScheduleDatabase& table);
+// Stores the planned lines in one transaction: all or nothing.
+bool storeCsesImport(ScheduleDatabase& table, const CsesImportPlan& plan);
+
+// The stored week, weekday 1-7 then slot 1-15 (GBK lines).
+std::vector<std::string> storedWeek(ScheduleDatabase& table);
+// The week as CSES (UTF-8 YAML): one schedule per weekday with classes, every
+// week ("all"), the class name as the subject, the end 40 minutes after the
+// start (the lesson length the program assumes).
+std::string writeCses(const std::vector<std::string>& lines);
+
+} // namespace tidelark

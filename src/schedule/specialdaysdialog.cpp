@@ -1,0 +1,376 @@
+#include "schedule/specialdaysdialog.h"
+
+#include "platform/bellclock.h"
+#include "reminder/programstate.h"
+#include "schedule/scheduledatabase.h"
+#include "schedule/scheduleeditor.h"
+#include "schedule/specialdays.h"
+#include "text/gbk.h"
+#include "ui/dialogs.h"
+#include "ui/qtext.h"
+#include "ui/staysontop.h"
+
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSaveFile>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTextCharFormat>
+
+namespace tidelark {
+
+namespace {
+
+constexpr int kHolidayIndex = 8; // the rule box: 0 照常上课, 1-7 按星期N上课, 8 放假
+// A timetable is a few kilobytes; anything far larger is not one.
+constexpr qint64 kMaxImportBytes = 1024 * 1024;
+
+CalendarDate calendarDate(const QDate& d) {
+    return {d.year(), d.month(), d.day()};
+}
+
+QDate qDate(const CalendarDate& d) {
+    return {d.year, d.month, d.day};
+}
+
+template <typename W> W* place(W* widget, const char* name, QRect where) {
+    widget->setObjectName(QString::fromUtf8(name));
+    widget->setGeometry(where);
+    return widget;
+}
+
+QLabel* label(QWidget* parent, const char* name, QRect where, const QString& text) {
+    return place(new QLabel(text, parent), name, where);
+}
+
+QPushButton* button(QWidget* parent, const char* name, QRect where, const QString& text) {
+    return place(new QPushButton(text, parent), name, where);
+}
+
+} // namespace
+
+SpecialDaysDialog::SpecialDaysDialog(SpecialDaysContext context, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
+      c_(std::move(context)) {
+    setObjectName(QStringLiteral("SpecialDaysDialog"));
+    setWindowTitle(QStringLiteral("调休与放假"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFixedSize(kWidth, kHeight);
+    QFont ui(QStringLiteral("Noto Sans CJK SC"));
+    ui.setPixelSize(12);
+    setFont(ui);
+
+    pages = new QStackedWidget(this);
+    pages->setGeometry(0, 0, kWidth, kHeight);
+    auto* main = new QWidget(pages);
+    auto* import = new QWidget(pages);
+    pages->addWidget(main);
+    pages->addWidget(import);
+    buildMainPage(main);
+    buildImportPage(import);
+
+    showRules();
+    showRuleOfSelectedDate();
+    const QSignalBlocker quiet(offsetBox);
+    offsetBox->setValue(c_.bell.offsetSeconds());
+}
+
+void SpecialDaysDialog::buildMainPage(QWidget* page) {
+    label(page, "标签日历说明", {16, 10, 300, 22}, QStringLiteral("在日历上选一天，再选这一天怎样上课："));
+    calendar = place(new QCalendarWidget(page), "日历", {16, 36, 300, 220});
+    calendar->setLocale(QLocale(QLocale::Chinese, QLocale::China));
+    calendar->setFirstDayOfWeek(Qt::Monday);
+    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    calendar->setGridVisible(true);
+    // Rules for past days are of no use: the calendar starts today.
+    calendar->setMinimumDate(today());
+    calendar->setSelectedDate(today());
+
+    label(page, "标签这一天", {16, 266, 60, 24}, QStringLiteral("这一天："));
+    ruleBox = place(new QComboBox(page), "组合框安排", {76, 266, 240, 24});
+    ruleBox->addItem(QStringLiteral("照常上课"));
+    for (int day = 1; day <= 7; ++day) {
+        ruleBox->addItem(QStringLiteral("按星期%1上课").arg(day));
+    }
+    ruleBox->addItem(QStringLiteral("放假"));
+
+    label(page, "标签即将到来", {336, 10, 248, 22}, QStringLiteral("即将到来的调休与放假："));
+    comingList = place(new QListWidget(page), "列表框特殊日", {336, 36, 248, 220});
+    removeButton = button(page, "按钮删除特殊日", {484, 265, 100, 26}, QStringLiteral("删除选中"));
+
+    auto* line = place(new QFrame(page), "分隔线", {16, 302, 568, 2});
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+
+    label(page, "标签铃声偏差", {16, 318, 70, 24}, QStringLiteral("铃声偏差："));
+    offsetBox = place(new QSpinBox(page), "编辑框铃声偏差", {86, 318, 100, 24});
+    offsetBox->setRange(-BellClock::kMaxOffsetSeconds, BellClock::kMaxOffsetSeconds);
+    offsetBox->setSuffix(QStringLiteral(" 秒"));
+    offsetBox->setKeyboardTracking(false);
+    auto* hint =
+        label(page, "标签偏差说明", {196, 312, 388, 36},
+              QStringLiteral("铃声比电脑时间晚响填正数，早响填负数。\n只影响上课提醒，显示的日期和时间不变。"));
+    hint->setStyleSheet(QStringLiteral("color: #555b66;"));
+
+    importButton = button(page, "按钮导入课表", {16, 376, 160, 28}, QStringLiteral("导入课表（CSES）…"));
+    exportButton = button(page, "按钮导出课表", {186, 376, 160, 28}, QStringLiteral("导出课表（CSES）…"));
+    closeButton = button(page, "按钮关闭", {484, 376, 100, 28}, QStringLiteral("关闭"));
+
+    connect(calendar, &QCalendarWidget::selectionChanged, this, &SpecialDaysDialog::showRuleOfSelectedDate);
+    connect(ruleBox, &QComboBox::activated, this, &SpecialDaysDialog::chooseRuleForSelectedDate);
+    connect(comingList, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
+        if (item != nullptr) {
+            calendar->setSelectedDate(item->data(Qt::UserRole).toDate());
+        }
+    });
+    connect(removeButton, &QPushButton::clicked, this, &SpecialDaysDialog::removeSelectedDay);
+    connect(offsetBox, &QSpinBox::valueChanged, this, &SpecialDaysDialog::changeOffset);
+    connect(importButton, &QPushButton::clicked, this, &SpecialDaysDialog::importSchedule);
+    connect(exportButton, &QPushButton::clicked, this, &SpecialDaysDialog::exportSchedule);
+    connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
+}
+
+void SpecialDaysDialog::buildImportPage(QWidget* page) {
+    importFileLabel = label(page, "标签导入文件", {16, 10, 568, 22}, QString());
+    label(page, "标签导入班级", {16, 42, 80, 24}, QStringLiteral("班级名称："));
+    importClassEdit = place(new QLineEdit(page), "编辑框导入班级", {96, 42, 160, 24});
+    importClassEdit->setPlaceholderText(QStringLiteral("留空则以科目名称为班级"));
+    auto* hint = label(page, "标签导入班级说明", {266, 42, 318, 24}, QStringLiteral("最多6个汉字或12个字母、数字"));
+    hint->setStyleSheet(QStringLiteral("color: #555b66;"));
+    label(page, "标签导入科目", {16, 76, 568, 22}, QStringLiteral("选择要导入的科目（只选自己教的）："));
+    importSubjects = place(new QListWidget(page), "列表框导入科目", {16, 100, 568, 200});
+    importWeeksCaption = label(page, "标签单双周", {16, 318, 70, 24}, QStringLiteral("单双周："));
+    oddWeeksButton = place(new QRadioButton(QStringLiteral("单周"), page), "单选框单周", {86, 318, 80, 24});
+    evenWeeksButton = place(new QRadioButton(QStringLiteral("双周"), page), "单选框双周", {170, 318, 80, 24});
+    importOkButton = button(page, "按钮确定导入", {374, 376, 100, 28}, QStringLiteral("导入"));
+    importCancelButton = button(page, "按钮取消导入", {484, 376, 100, 28}, QStringLiteral("取消"));
+
+    connect(importOkButton, &QPushButton::clicked, this, &SpecialDaysDialog::confirmImport);
+    connect(importCancelButton, &QPushButton::clicked, this, [this] {
+        pending_.reset();
+        pages->setCurrentIndex(0);
+    });
+}
+
+void SpecialDaysDialog::showAndRaise() {
+    if (!isVisible() && parentWidget() != nullptr && parentWidget()->isVisible()) {
+        // Over the panel it was opened from.
+        move(parentWidget()->geometry().center() - rect().center());
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+QDate SpecialDaysDialog::today() const {
+    const LocalDateTime now = c_.bell.computerClock().now();
+    return {now.year, now.month, now.day};
+}
+
+void SpecialDaysDialog::showRules() {
+    const SpecialDays coming = comingDays(loadSpecialDays(c_.table), calendarDate(today()));
+    const QSignalBlocker quiet(comingList);
+    comingList->clear();
+    calendar->setDateTextFormat(QDate(), QTextCharFormat());
+    for (const SpecialDay& day : coming) {
+        auto* item = new QListWidgetItem(uiText(specialDayListText(day)), comingList);
+        item->setData(Qt::UserRole, qDate(day.date));
+        QTextCharFormat mark;
+        mark.setFontWeight(QFont::Bold);
+        // A holiday reads red like a weekend; a make-up day reads as a working day.
+        const bool holiday = day.classesOf == SpecialDay::kHoliday;
+        mark.setBackground(holiday ? QColor(255, 214, 214) : QColor(204, 228, 255));
+        mark.setForeground(holiday ? QColor(200, 0, 0) : QColor(0, 0, 0));
+        calendar->setDateTextFormat(qDate(day.date), mark);
+    }
+    removeButton->setEnabled(!coming.empty());
+}
+
+void SpecialDaysDialog::showRuleOfSelectedDate() {
+    const CalendarDate date = calendarDate(calendar->selectedDate());
+    int index = 0;
+    for (const SpecialDay& day : loadSpecialDays(c_.table)) {
+        if (day.date == date) {
+            index = day.classesOf == SpecialDay::kHoliday ? kHolidayIndex : day.classesOf;
+        }
+    }
+    ruleBox->setCurrentIndex(index);
+}
+
+void SpecialDaysDialog::chooseRuleForSelectedDate(int index) {
+    std::optional<int> classesOf;
+    if (index == kHolidayIndex) {
+        classesOf = SpecialDay::kHoliday;
+    } else if (index >= 1 && index <= 7) {
+        classesOf = index;
+    }
+    changeRule(calendar->selectedDate(), classesOf);
+}
+
+void SpecialDaysDialog::removeSelectedDay() {
+    const QListWidgetItem* item = comingList->currentItem();
+    if (item != nullptr) {
+        changeRule(item->data(Qt::UserRole).toDate(), std::nullopt);
+    }
+}
+
+void SpecialDaysDialog::changeRule(const QDate& date, std::optional<int> classesOf) {
+    const SpecialDays before = comingDays(loadSpecialDays(c_.table), calendarDate(today()));
+    const SpecialDays after = withRule(before, calendarDate(date), classesOf);
+    if (after != before && !saveSpecialDays(c_.table, after)) {
+        tell(QStringLiteral("未能保存到课程表文件，请检查文件是否可写。"), true);
+    }
+    showRules();
+    showRuleOfSelectedDate();
+    if (calendarDate(date) == CalendarDate::of(c_.bell.now())) {
+        // Today's classes changed: the day is set up afresh, as at midnight.
+        c_.state.dayYear = 0;
+        c_.runScan();
+    }
+}
+
+void SpecialDaysDialog::changeOffset(int seconds) {
+    if (!saveBellOffset(c_.table, seconds)) {
+        tell(QStringLiteral("未能保存到课程表文件，请检查文件是否可写。"), true);
+        const QSignalBlocker quiet(offsetBox);
+        offsetBox->setValue(c_.bell.offsetSeconds());
+        return;
+    }
+    c_.bell.setOffsetSeconds(seconds);
+    c_.runScan();
+}
+
+void SpecialDaysDialog::exportSchedule() {
+    setStaysOnTop(this, false);
+    const QString path = c_.dialogs.saveFile(this, QStringLiteral("导出课表（CSES）"),
+                                             QDir::home().filePath(QStringLiteral("课表.yaml")),
+                                             QStringLiteral("CSES课表 (*.yaml *.yml)"));
+    setStaysOnTop(this, true);
+    if (path.isEmpty()) {
+        return;
+    }
+    const std::string yaml = writeCses(storedWeek(c_.table));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(yaml.data(), static_cast<qint64>(yaml.size())) != static_cast<qint64>(yaml.size()) ||
+        !file.commit()) {
+        tell(QStringLiteral("无法写入文件：\n%1").arg(path), true);
+        return;
+    }
+    tell(QStringLiteral("课表已导出到：\n%1").arg(path), false);
+}
+
+void SpecialDaysDialog::importSchedule() {
+    setStaysOnTop(this, false);
+    const QString path = c_.dialogs.openFile(this, QStringLiteral("导入课表（CSES）"),
+                                             QStringLiteral("CSES课表 (*.yaml *.yml);;所有文件 (*)"));
+    setStaysOnTop(this, true);
+    if (path.isEmpty()) {
+        return;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        tell(QStringLiteral("无法读取文件：\n%1").arg(path), true);
+        return;
+    }
+    if (file.size() > kMaxImportBytes) {
+        tell(QStringLiteral("这个文件太大，不是一份课表：\n%1").arg(path), true);
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    CsesReadResult read = readCses(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    if (!read.timetable) {
+        tell(uiText(read.problem), true);
+        return;
+    }
+    pending_ = std::move(*read.timetable);
+
+    importFileLabel->setText(QStringLiteral("从文件导入：%1").arg(QFileInfo(path).fileName()));
+    importClassEdit->clear();
+    importSubjects->clear();
+    for (const CsesSubject& subject : pending_->subjects) {
+        QString text = QString::fromStdString(subject.name);
+        if (!subject.teacher.empty()) {
+            text += QStringLiteral(" —— ") + QString::fromStdString(subject.teacher);
+        }
+        if (!subject.room.empty()) {
+            text += QStringLiteral("（") + QString::fromStdString(subject.room) + QStringLiteral("）");
+        }
+        auto* item = new QListWidgetItem(text, importSubjects);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+        item->setData(Qt::UserRole, QString::fromStdString(subject.name));
+    }
+    // Only a file that keeps odd and even weeks apart needs the choice; neither is ticked at first.
+    const bool weeks = pending_->hasOddAndEvenWeeks();
+    for (QRadioButton* b : {oddWeeksButton, evenWeeksButton}) {
+        b->setAutoExclusive(false);
+        b->setChecked(false);
+        b->setAutoExclusive(true);
+        b->setVisible(weeks);
+    }
+    importWeeksCaption->setVisible(weeks);
+    pages->setCurrentIndex(1);
+}
+
+void SpecialDaysDialog::confirmImport() {
+    if (!pending_) {
+        return;
+    }
+    CsesImportChoice choice;
+    choice.className = importClassEdit->text().trimmed().toStdString();
+    for (int i = 0; i < importSubjects->count(); ++i) {
+        const QListWidgetItem* item = importSubjects->item(i);
+        if (item->checkState() == Qt::Checked) {
+            choice.subjects.push_back(item->data(Qt::UserRole).toString().toStdString());
+        }
+    }
+    if (oddWeeksButton->isChecked()) {
+        choice.weeks = CsesWeeks::Odd;
+    } else if (evenWeeksButton->isChecked()) {
+        choice.weeks = CsesWeeks::Even;
+    }
+
+    const CsesImportPlan plan = planCsesImport(*pending_, choice, occupancyOf(c_.table));
+    if (!plan.problem.empty()) {
+        tell(uiText(plan.problem), true);
+        return;
+    }
+    if (!storeCsesImport(c_.table, plan)) {
+        tell(QStringLiteral("课程未能保存到课程表文件，课表没有改变。请检查文件是否可写后再导入。"), true);
+        return;
+    }
+    std::vector<std::string> lines;
+    for (const PlannedLine& p : plan.lines) {
+        lines.push_back(p.line);
+    }
+    // As after the editor's Add: the rows come at the end of the list, and the
+    // next scan counts today's classes afresh.
+    c_.editor.appendScheduleLines(lines);
+    c_.state.firstScanPending = true;
+    pending_.reset();
+    pages->setCurrentIndex(0);
+    c_.runScan();
+    tell(QStringLiteral("已导入%1节课。").arg(lines.size()), false);
+}
+
+void SpecialDaysDialog::tell(const QString& text, bool failed) {
+    // The window stays above the always-on-top panel, except while it asks or tells something.
+    setStaysOnTop(this, false);
+    c_.dialogs.message(this, QStringLiteral("提示"), text, Dialogs::Buttons::Ok,
+                       failed ? Dialogs::Icon::Warning : Dialogs::Icon::Information);
+    setStaysOnTop(this, true);
+}
+
+} // namespace tidelark

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "schedule/cses.h"
+
+#include <QDate>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QCalendarWidget;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QStackedWidget;
+
+namespace tidelark {
+
+class BellClock;
+class Dialogs;
+class ScheduleDatabase;
+class ScheduleEditor;
+struct ProgramState;
+
+// What the window works on. Everything must outlive it.
+struct SpecialDaysContext {
+    ScheduleDatabase& table;
+    ProgramState& state;
+    ScheduleEditor& editor;
+    BellClock& bell;
+    Dialogs& dialogs;
+    std::function<void()> runScan; // the reminders take in a change at once
+};
+
+// "调休与放假": the teacher marks dates that follow another weekday's classes
+// (make-up working days) or have none (holidays, exam days), sets how far the
+// school's bell is off the computer's clock, and exchanges the week with other
+// class-schedule programs as CSES. Every change is stored in the schedule's file
+// at once; a change for today or an import reaches the reminders at once.
+class SpecialDaysDialog : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 600;
+    static constexpr int kHeight = 420;
+
+    explicit SpecialDaysDialog(SpecialDaysContext context, QWidget* parent = nullptr);
+
+    void showAndRaise();
+
+    // The rule of the chosen date as the teacher picks it: 0 照常上课, 1-7 按星期N上课, 8 放假.
+    void chooseRuleForSelectedDate(int index);
+
+    // Main page.
+    QStackedWidget* pages;
+    QCalendarWidget* calendar; // 日历
+    QComboBox* ruleBox;        // 组合框安排
+    QListWidget* comingList;   // 列表框特殊日
+    QPushButton* removeButton; // 按钮删除特殊日
+    QSpinBox* offsetBox;       // 编辑框铃声偏差
+    QPushButton* importButton; // 按钮导入课表
+    QPushButton* exportButton; // 按钮导出课表
+    QPushButton* closeButton;  // 按钮关闭
+    // Import page: the questions about the chosen file.
+    QLabel* importFileLabel;         // 标签导入文件
+    QLineEdit* importClassEdit;      // 编辑框导入班级
+    QListWidget* importSubjects;     // 列表框导入科目
+    QLabel* importWeeksCaption;      // 标签单双周
+    QRadioButton* oddWeeksButton;    // 单选框单周
+    QRadioButton* evenWeeksButton;   // 单选框双周
+    QPushButton* importOkButton;     // 按钮确定导入
+    QPushButton* importCancelButton; // 按钮取消导入
+
+public slots:
+    void importSchedule(); // asks for a file, reads it and asks what to take
+    void exportSchedule(); // asks where, writes the week
+    void confirmImport();  // stores what the teacher chose
+    void removeSelectedDay();
+
+private:
+    void buildMainPage(QWidget* page);
+    void buildImportPage(QWidget* page);
+    void showRules();
+    void showRuleOfSelectedDate();
+    void changeRule(const QDate& date, std::optional<int> classesOf);
+    void changeOffset(int seconds);
+    void tell(const QString& text, bool failed);
+    QDate today() const;
+
+    SpecialDaysContext c_;
+    std::optional<CsesTimetable> pending_; // the file read for import, while the questions are open
+};
+
+} // namespace tidelark

@@ -1,0 +1,365 @@
+#include "apphost.h"
+
+#include "lesson/floatingstatuswindow.h"
+#include "lesson/lessoncontroller.h"
+#include "lesson/startclassdialog.h"
+#include "panel/mainpanel.h"
+#include "panel/trayicon.h"
+#include "platform/bellclock.h"
+#include "reminder/daylists.h"
+#include "reminder/schedulescan.h"
+#include "schedule/cses.h"
+#include "schedule/scheduleeditor.h"
+#include "schedule/specialdays.h"
+#include "schedule/specialdaysdialog.h"
+
+#include <QAction>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <fstream>
+#include <iterator>
+
+using namespace tidelark;
+using namespace tidelark::testing;
+
+namespace {
+
+std::string fileBytes(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Rules and the bell offset as an earlier run left them in the schedule's file.
+void storeSpecialDays(AppHost& host, const SpecialDays& days, int bellOffset = 0) {
+    ScheduleDatabase table;
+    table.open(host.dir / "Tidelark.edb");
+    QVERIFY(saveSpecialDays(table, days));
+    QVERIFY(saveBellOffset(table, bellOffset));
+}
+
+// Notes the message of every toast that comes up and clicks it away.
+class ToastWatch {
+public:
+    ToastWatch() {
+        QObject::connect(&poll_, &QTimer::timeout, [this] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (w->objectName() != QStringLiteral("NotificationToast") || !w->isVisible()) {
+                    continue;
+                }
+                if (auto* message = w->findChild<QLabel*>(QStringLiteral("透明标签1"))) {
+                    if (!clicked_.contains(w)) {
+                        clicked_.append(w);
+                        messages.append(message->text());
+                        QTest::mouseClick(message, Qt::LeftButton);
+                    }
+                }
+            }
+        });
+        poll_.start(5);
+    }
+    QStringList messages;
+
+private:
+    QTimer poll_;
+    QList<QPointer<QWidget>> clicked_;
+};
+
+SpecialDaysDialog* openDialog(Application& app) {
+    app.panel().specialDaysAction->trigger();
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == QStringLiteral("SpecialDaysDialog") && w->isVisible()) {
+            return qobject_cast<SpecialDaysDialog*>(w);
+        }
+    }
+    return nullptr;
+}
+
+void pickRule(SpecialDaysDialog* d, QDate date, int index) {
+    d->calendar->setSelectedDate(date);
+    d->ruleBox->setCurrentIndex(index);
+    emit d->ruleBox->activated(index);
+}
+
+// Monday 9:00 with one class at 10:00.
+Application& startOnMonday(AppHost& host) {
+    host.storeClasses({classLine(1, "10班", 10, 0, 1)});
+    return host.start(9, 0);
+}
+
+QString lastMessage(AppHost& host) {
+    return host.dialogs.asked().isEmpty() ? QString() : host.dialogs.asked().last().text;
+}
+
+} // namespace
+
+class SpecialDaysTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void makeUpSundayFollowsFriday();
+    void holidayStaysIdleAllDay();
+    void runLeftOnCrossesIntoAMakeUpDay();
+    void bellOffsetMovesEveryReminder();
+    void windowSetsDaysAndOffset();
+    void windowExportsAndImports();
+    void windowRefusesBadFilesAndKeepsTheTable();
+};
+
+void SpecialDaysTest::makeUpSundayFollowsFriday() {
+    AppHost host;
+    host.storeClasses({classLine(5, "5班", 10, 0, 1), classLine(7, "周日班", 9, 40, 1)});
+    storeSpecialDays(host, {{{2026, 12, 20}, 5}});
+    host.clock.setDate(2026, 12, 20, 7); // a Sunday that follows Friday's classes
+    Application& app = host.start(9, 30);
+    MainPanel& panel = app.panel();
+
+    QCOMPARE(app.state().todayWeekday, 5);
+    QCOMPARE(app.state().nextTaskRow, 0);
+    QCOMPARE(panel.promptLabel->text(), QStringLiteral("下节上课班级：5班   上课时间：10时0分"));
+    QCOMPARE(panel.counterLabel->text(), QStringLiteral("已上0节课，今日还有1节课"));
+    QCOMPARE(panel.greetingLabel->text(), QStringLiteral("早上好！，今天是12月20日 星期7（按星期5上课）"));
+    saveShot(&panel, QStringLiteral("panel-make-up-day"));
+
+    // Sunday's own 9:40 class does not ring; Friday's 10:00 does.
+    panel.ringPathEdit->setText(QStringLiteral("/music/上课.mp3"));
+    ToastWatch toasts;
+    host.clock.setTime(9, 40);
+    app.scan().onTimerTick();
+    QVERIFY(host.ring->played.isEmpty());
+    host.clock.setTime(10, 0);
+    app.scan().onTimerTick();
+    QCOMPARE(host.ring->played.size(), 1);
+    QCOMPARE(app.state().inClassRow, 0);
+    QCOMPARE(toasts.messages.last(), QStringLiteral("快去【5班】上课吧"));
+
+    // Today's list shows Friday's classes.
+    QTest::mouseClick(panel.todayListButton, Qt::LeftButton);
+    QCOMPARE(panel.dayList->topLevelItemCount(), 1);
+    QVERIFY(panel.dayList->topLevelItem(0)->text(0).contains(QStringLiteral("5班")));
+}
+
+void SpecialDaysTest::holidayStaysIdleAllDay() {
+    AppHost host;
+    host.storeClasses({classLine(1, "8班", 8, 0, 1), classLine(1, "10班", 10, 0, 2)});
+    storeSpecialDays(host, {{{2026, 12, 14}, SpecialDay::kHoliday}});
+    Application& app = host.start(7, 0); // Monday 14 December, a holiday
+    MainPanel& panel = app.panel();
+
+    QCOMPARE(app.state().nextTaskRow, -1);
+    QCOMPARE(panel.headlineLabel->text(), QStringLiteral("今日已无上课班级！"));
+    QCOMPARE(panel.counterLabel->text(), QStringLiteral("已上0节课，今日还有0节课"));
+    QCOMPARE(panel.greetingLabel->text(), QStringLiteral("早上好！，今天是12月14日 星期1（放假）"));
+    QVERIFY(!app.floating().isVisible());
+    for (const auto& [hour, minute] : {std::pair{7, 55}, {8, 0}, {10, 0}}) {
+        host.clock.setTime(hour, minute);
+        app.scan().onTimerTick();
+    }
+    QVERIFY(host.ring->played.isEmpty());
+    QCOMPARE(app.state().inClassRow, -2);
+    QCOMPARE(app.tray().balloons().size(), 0);
+    // Today's list is empty; the week's still shows both classes.
+    QTest::mouseClick(panel.todayListButton, Qt::LeftButton);
+    QCOMPARE(panel.dayList->topLevelItemCount(), 0);
+    QTest::mouseClick(panel.weekListButton, Qt::LeftButton);
+    QCOMPARE(panel.dayList->topLevelItemCount(), 2);
+}
+
+void SpecialDaysTest::runLeftOnCrossesIntoAMakeUpDay() {
+    AppHost host;
+    host.storeClasses({classLine(5, "5班", 8, 0, 1), classLine(6, "周六班", 8, 0, 1)});
+    // Yesterday's rule is past and dropped at start-up; Sunday's follows Friday.
+    storeSpecialDays(host, {{{2026, 12, 18}, SpecialDay::kHoliday}, {{2026, 12, 20}, 5}});
+    host.clock.setDate(2026, 12, 19, 6);
+    Application& app = host.start(23, 50);
+    QCOMPARE(app.state().todayWeekday, 6);
+    QCOMPARE(loadSpecialDays(app.table()), (SpecialDays{{{2026, 12, 20}, 5}}));
+    QCOMPARE(app.panel().greetingLabel->text(), QStringLiteral("晚上好！，今天是12月19日 星期6"));
+
+    host.clock.setDate(2026, 12, 20, 7);
+    host.clock.setTime(0, 1);
+    app.scan().onTimerTick();
+    QCOMPARE(app.state().todayWeekday, 5);
+    QCOMPARE(app.state().nextTaskRow, 0);
+    QCOMPARE(app.panel().promptLabel->text(), QStringLiteral("下节上课班级：5班   上课时间：8时0分"));
+    QCOMPARE(app.panel().greetingLabel->text(), QStringLiteral("早上好！，今天是12月20日 星期7（按星期5上课）"));
+
+    // Monday is ordinary again.
+    host.clock.setDate(2026, 12, 21, 1);
+    host.clock.setTime(0, 2);
+    app.scan().onTimerTick();
+    QCOMPARE(app.state().todayWeekday, 1);
+    QCOMPARE(app.panel().greetingLabel->text(), QStringLiteral("早上好！，今天是12月21日 星期1"));
+}
+
+void SpecialDaysTest::bellOffsetMovesEveryReminder() {
+    AppHost host;
+    host.storeClasses({classLine(1, "10班", 10, 0, 1)});
+    storeSpecialDays(host, {}, 90); // the bell rings 90 s after the computer's minute
+    Application& app = host.start(9, 50);
+    MainPanel& panel = app.panel();
+    QCOMPARE(app.bellClock().offsetSeconds(), 90);
+    // 9:50 on the computer is 9:48:30 by the bell.
+    QCOMPARE(panel.countdownLabel->text(), QStringLiteral("离下节上课时间还有 【0时12分】"));
+    QCOMPARE(panel.greetingLabel->text(), QStringLiteral("早上好！，今天是12月14日 星期1"));
+
+    panel.ringPathEdit->setText(QStringLiteral("/music/上课.mp3"));
+    ToastWatch toasts;
+    const auto at = [&](int hour, int minute, int second) {
+        host.clock.setTime(hour, minute, second);
+        app.scan().onTimerTick();
+        return toasts.messages.size();
+    };
+    QCOMPARE(at(9, 55, 0), 0);
+    QCOMPARE(at(9, 56, 29), 0);
+    QCOMPARE(at(9, 56, 30), 1); // the bell's 9:55
+    QVERIFY(toasts.messages.last().startsWith(QStringLiteral("5分钟后开始上课")));
+    QCOMPARE(at(10, 0, 0), 1);
+    QCOMPARE(at(10, 1, 0), 1);
+    QVERIFY(host.ring->played.isEmpty());
+    QCOMPARE(at(10, 1, 30), 2); // the bell's 10:00
+    QCOMPARE(host.ring->played.size(), 1);
+    QCOMPARE(toasts.messages.last(), QStringLiteral("快去【10班】上课吧"));
+
+    // The lesson timer proposes the full 40 minutes from the bell's start.
+    panel.startLessonButton->click();
+    QVERIFY(app.lesson().dialog() != nullptr);
+    QCOMPARE(app.lesson().dialog()->lessonTimeEdit->text(), QStringLiteral("40"));
+}
+
+void SpecialDaysTest::windowSetsDaysAndOffset() {
+    AppHost host;
+    host.storeClasses({classLine(1, "10班", 10, 0, 1), classLine(5, "5班", 10, 30, 1)});
+    Application& app = host.start(9, 0);
+    SpecialDaysDialog* d = openDialog(app);
+    QVERIFY(d != nullptr);
+    QCOMPARE(d->size(), QSize(600, 420));
+    QCOMPARE(d->windowTitle(), QStringLiteral("调休与放假"));
+    QCOMPARE(d->importButton->text(), QStringLiteral("导入课表（CSES）…"));
+    QCOMPARE(d->exportButton->text(), QStringLiteral("导出课表（CSES）…"));
+    QCOMPARE(d->calendar->minimumDate(), QDate(2026, 12, 14));
+    QCOMPARE(openDialog(app), d);                                 // a second opening brings the same window forward
+    QVERIFY(d->windowFlags().testFlag(Qt::WindowStaysOnTopHint)); // above the panel, which is on top
+
+    // A Sunday that follows Friday, and New Year's Day off.
+    pickRule(d, QDate(2026, 12, 20), 5);
+    pickRule(d, QDate(2027, 1, 1), 8);
+    QCOMPARE(loadSpecialDays(app.table()), (SpecialDays{{{2026, 12, 20}, 5}, {{2027, 1, 1}, SpecialDay::kHoliday}}));
+    QCOMPARE(d->comingList->count(), 2);
+    QCOMPARE(d->comingList->item(0)->text(), QStringLiteral("12月20日 星期7  按星期5上课"));
+    QCOMPARE(d->comingList->item(1)->text(), QStringLiteral("1月1日 星期5  放假"));
+    QCOMPARE(app.state().todayWeekday, 1); // not today: the reminders go on as they were
+    d->calendar->setSelectedDate(QDate(2026, 12, 20));
+    QCOMPARE(d->ruleBox->currentIndex(), 5);
+    saveShot(d, QStringLiteral("special-days"));
+
+    // Today made a holiday: the reminders take it at once; and back.
+    pickRule(d, QDate(2026, 12, 14), 8);
+    QCOMPARE(app.state().todayWeekday, SpecialDay::kHoliday);
+    QCOMPARE(app.panel().headlineLabel->text(), QStringLiteral("今日已无上课班级！"));
+    QVERIFY(app.panel().greetingLabel->text().endsWith(QStringLiteral("（放假）")));
+    pickRule(d, QDate(2026, 12, 14), 0);
+    QCOMPARE(app.state().todayWeekday, 1);
+    QCOMPARE(app.panel().promptLabel->text(), QStringLiteral("下节上课班级：10班   上课时间：10时0分"));
+
+    // Removing a day from the list.
+    QVERIFY(d->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    d->comingList->setCurrentRow(1);
+    d->removeButton->click();
+    QCOMPARE(loadSpecialDays(app.table()), (SpecialDays{{{2026, 12, 20}, 5}}));
+
+    // The bell offset is stored and the countdown follows it at once.
+    d->offsetBox->setValue(90);
+    QCOMPARE(loadBellOffset(app.table()), 90);
+    QCOMPARE(app.bellClock().offsetSeconds(), 90);
+    QCOMPARE(app.panel().countdownLabel->text(), QStringLiteral("离下节上课时间还有 【1时2分】"));
+    d->closeButton->click();
+    QTRY_VERIFY(openDialog(app) != d);
+
+    // A later run finds both in the schedule's file.
+    host.app.reset();
+    Application& again = host.start(9, 0);
+    QCOMPARE(again.bellClock().offsetSeconds(), 90);
+    QCOMPARE(loadSpecialDays(again.table()), (SpecialDays{{{2026, 12, 20}, 5}}));
+}
+
+void SpecialDaysTest::windowExportsAndImports() {
+    AppHost host;
+    Application& app = startOnMonday(host);
+    SpecialDaysDialog* d = openDialog(app);
+    QVERIFY(d != nullptr);
+
+    const auto exported = host.dir / "week.yaml";
+    host.dialogs.answerNextFile(QString::fromStdString(exported.string()));
+    d->exportButton->click();
+    QVERIFY(lastMessage(host).startsWith(QStringLiteral("课表已导出到：")));
+    const CsesReadResult written = readCses(fileBytes(exported));
+    QVERIFY(written.timetable);
+    QCOMPARE(written.timetable->schedules.size(), std::size_t{1});
+    QCOMPARE(written.timetable->schedules[0].classes[0].subject, std::string("10班"));
+
+    // 李老师 takes maths and physics from a class's timetable.
+    host.dialogs.answerNextFile(QStringLiteral(TIDELARK_TEST_DATA_DIR "/cses/grade7-class2.yaml"));
+    d->importButton->click();
+    QCOMPARE(d->pages->currentIndex(), 1);
+    QCOMPARE(d->importSubjects->count(), 5);
+    QCOMPARE(d->importSubjects->item(1)->text(), QStringLiteral("数学 —— 李老师（201）"));
+    QVERIFY(!d->oddWeeksButton->isVisible());
+    d->importClassEdit->setText(QStringLiteral("七年级2班"));
+    d->importSubjects->item(1)->setCheckState(Qt::Checked);
+    d->importSubjects->item(3)->setCheckState(Qt::Checked);
+    saveShot(d, QStringLiteral("special-days-import"));
+    d->importOkButton->click();
+    QCOMPARE(lastMessage(host), QStringLiteral("已导入5节课。"));
+    QCOMPARE(d->pages->currentIndex(), 0);
+    // Appended to the working list as Add does, and stored.
+    QCOMPARE(app.editor().rowCount(), 6);
+    QVERIFY(app.editor().rowText(1).find(gbk("七年级2班")) != std::string::npos);
+    QCOMPARE(storedWeek(app.table()).size(), std::size_t{6});
+    // Monday now has three classes; the scan has run, and the list's 10:00 row is still next
+    // (the walk stops there, before the appended rows).
+    QCOMPARE(app.panel().counterLabel->text(), QStringLiteral("已上0节课，今日还有3节课"));
+    QCOMPARE(app.state().nextTaskRow, 0);
+}
+
+void SpecialDaysTest::windowRefusesBadFilesAndKeepsTheTable() {
+    AppHost host;
+    Application& app = startOnMonday(host);
+    SpecialDaysDialog* d = openDialog(app);
+    QVERIFY(d != nullptr);
+    const std::string before = fileBytes(host.dir / "Tidelark.edb");
+
+    const auto bad = host.dir / "bad.yaml";
+    std::ofstream(bad) << "version: 1\nsubjects:\n  - name: 数学\nschedules:\n  - name: 星期一\n    enable_day: 1\n"
+                          "    weeks: all\n    classes:\n      - {subject: 数学, start_time: \"8:00:00\", "
+                          "end_time: \"08:45:00\"}\n";
+    host.dialogs.answerNextFile(QString::fromStdString(bad.string()));
+    d->importButton->click();
+    QVERIFY(lastMessage(host).contains(QStringLiteral("第1个课表“星期一”的第1节课的开始时间“8:00:00”")));
+    QCOMPARE(d->pages->currentIndex(), 0);
+
+    // A name too long is refused on the questions' page, which stays open.
+    host.dialogs.answerNextFile(QStringLiteral(TIDELARK_TEST_DATA_DIR "/cses/grade7-class2.yaml"));
+    d->importButton->click();
+    d->importClassEdit->setText(QStringLiteral("七年级二班ABC"));
+    d->importSubjects->item(0)->setCheckState(Qt::Checked);
+    d->importOkButton->click();
+    QVERIFY(lastMessage(host).contains(QStringLiteral("班级名称太长")));
+    QCOMPARE(d->pages->currentIndex(), 1);
+    d->importCancelButton->click();
+    QCOMPARE(d->pages->currentIndex(), 0);
+
+    QCOMPARE(app.editor().rowCount(), 1);
+    QVERIFY(fileBytes(host.dir / "Tidelark.edb") == before);
+}
+
+QTEST_MAIN(SpecialDaysTest)
+#include "specialdays_test.moc"
