@@ -4,6 +4,7 @@
 #include "schedule/entryline.h"
 #include "schedule/scheduleeditor.h"
 #include "settings/windoweffects.h"
+#include "ui/edgesnap.h"
 #include "ui/qtext.h"
 
 #include <QAction>
@@ -27,9 +28,7 @@ namespace tidelark {
 
 namespace {
 
-constexpr int kTopSnap = 8;
-constexpr int kLeftSnap = 8;
-constexpr int kRightSnap = 10;
+constexpr EdgeSnap kFloatingSnap{8, 8, 10};
 
 const QColor kBlue(0, 0, 255);
 const QColor kRed(255, 0, 0);
@@ -148,18 +147,7 @@ QAction* addItem(QMenu* menu, const QString& caption) {
 } // namespace
 
 QPoint dockedPosition(QPoint topLeft, int width, int screenWidth) {
-    QPoint at = topLeft;
-    if (at.y() >= 0 && at.y() <= kTopSnap) {
-        at.setY(0);
-    }
-    if (at.x() >= 0 && at.x() <= kLeftSnap) {
-        at.setX(0);
-    }
-    const int right = at.x() + width;
-    if (right >= screenWidth - kRightSnap && right <= screenWidth) {
-        at.setX(screenWidth - width);
-    }
-    return at;
+    return snapToScreenEdges(topLeft, width, screenWidth, kFloatingSnap);
 }
 
 FloatingStatusWindow::FloatingStatusWindow(const ProgramState& state, const ScheduleEditor& editor, QWidget* parent)

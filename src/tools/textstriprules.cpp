@@ -1,5 +1,7 @@
 #include "tools/textstriprules.h"
 
+#include "ui/edgesnap.h"
+
 #include <algorithm>
 
 namespace tidelark {
@@ -14,9 +16,7 @@ constexpr int kSliderFromRight = 250;
 constexpr int kSliderFromBottom = 70;
 constexpr int kSliderCursorMargin = 10;
 constexpr int kJumpStartLimit = 10;
-constexpr int kTopSnap = 3;
-constexpr int kLeftSnap = 3;
-constexpr int kRightSnap = 5;
+constexpr EdgeSnap kStripSnap{3, 3, 5};
 constexpr int kResizedFitLeft = 10;
 
 } // namespace
@@ -77,18 +77,7 @@ int stripJumpTowardsEnd(int labelLeft) {
 }
 
 QPoint snappedStripPosition(QPoint topLeft, int width, int screenWidth) {
-    QPoint at = topLeft;
-    if (at.y() >= 0 && at.y() <= kTopSnap) {
-        at.setY(0);
-    }
-    if (at.x() >= 0 && at.x() <= kLeftSnap) {
-        at.setX(0);
-    }
-    const int right = at.x() + width;
-    if (right >= screenWidth - kRightSnap && right <= screenWidth) {
-        at.setX(screenWidth - width);
-    }
-    return at;
+    return snapToScreenEdges(topLeft, width, screenWidth, kStripSnap);
 }
 
 StripResize stripAfterResize(int labelWidth, int windowWidth, int sliderPosition) {
