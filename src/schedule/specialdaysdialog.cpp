@@ -7,6 +7,7 @@
 #include "schedule/specialdays.h"
 #include "text/gbk.h"
 #include "ui/dialogs.h"
+#include "ui/placed.h"
 #include "ui/qtext.h"
 #include "ui/staysontop.h"
 
@@ -43,18 +44,8 @@ QDate qDate(const CalendarDate& d) {
     return {d.year, d.month, d.day};
 }
 
-template <typename W> W* place(W* widget, const char* name, QRect where) {
-    widget->setObjectName(QString::fromUtf8(name));
-    widget->setGeometry(where);
-    return widget;
-}
-
-QLabel* label(QWidget* parent, const char* name, QRect where, const QString& text) {
-    return place(new QLabel(text, parent), name, where);
-}
-
 QPushButton* button(QWidget* parent, const char* name, QRect where, const QString& text) {
-    return place(new QPushButton(text, parent), name, where);
+    return placed(new QPushButton(text, parent), name, where);
 }
 
 } // namespace
@@ -87,8 +78,8 @@ SpecialDaysDialog::SpecialDaysDialog(SpecialDaysContext context, QWidget* parent
 }
 
 void SpecialDaysDialog::buildMainPage(QWidget* page) {
-    label(page, "标签日历说明", {16, 10, 300, 22}, QStringLiteral("在日历上选一天，再选这一天怎样上课："));
-    calendar = place(new QCalendarWidget(page), "日历", {16, 36, 300, 220});
+    placedLabel(page, "标签日历说明", {16, 10, 300, 22}, QStringLiteral("在日历上选一天，再选这一天怎样上课："));
+    calendar = placed(new QCalendarWidget(page), "日历", {16, 36, 300, 220});
     calendar->setLocale(QLocale(QLocale::Chinese, QLocale::China));
     calendar->setFirstDayOfWeek(Qt::Monday);
     calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
@@ -97,30 +88,30 @@ void SpecialDaysDialog::buildMainPage(QWidget* page) {
     calendar->setMinimumDate(today());
     calendar->setSelectedDate(today());
 
-    label(page, "标签这一天", {16, 266, 60, 24}, QStringLiteral("这一天："));
-    ruleBox = place(new QComboBox(page), "组合框安排", {76, 266, 240, 24});
+    placedLabel(page, "标签这一天", {16, 266, 60, 24}, QStringLiteral("这一天："));
+    ruleBox = placed(new QComboBox(page), "组合框安排", {76, 266, 240, 24});
     ruleBox->addItem(QStringLiteral("照常上课"));
     for (int day = 1; day <= 7; ++day) {
         ruleBox->addItem(QStringLiteral("按星期%1上课").arg(day));
     }
     ruleBox->addItem(QStringLiteral("放假"));
 
-    label(page, "标签即将到来", {336, 10, 248, 22}, QStringLiteral("即将到来的调休与放假："));
-    comingList = place(new QListWidget(page), "列表框特殊日", {336, 36, 248, 220});
+    placedLabel(page, "标签即将到来", {336, 10, 248, 22}, QStringLiteral("即将到来的调休与放假："));
+    comingList = placed(new QListWidget(page), "列表框特殊日", {336, 36, 248, 220});
     removeButton = button(page, "按钮删除特殊日", {484, 265, 100, 26}, QStringLiteral("删除选中"));
 
-    auto* line = place(new QFrame(page), "分隔线", {16, 302, 568, 2});
+    auto* line = placed(new QFrame(page), "分隔线", {16, 302, 568, 2});
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
 
-    label(page, "标签铃声偏差", {16, 318, 70, 24}, QStringLiteral("铃声偏差："));
-    offsetBox = place(new QSpinBox(page), "编辑框铃声偏差", {86, 318, 100, 24});
+    placedLabel(page, "标签铃声偏差", {16, 318, 70, 24}, QStringLiteral("铃声偏差："));
+    offsetBox = placed(new QSpinBox(page), "编辑框铃声偏差", {86, 318, 100, 24});
     offsetBox->setRange(-BellClock::kMaxOffsetSeconds, BellClock::kMaxOffsetSeconds);
     offsetBox->setSuffix(QStringLiteral(" 秒"));
     offsetBox->setKeyboardTracking(false);
     auto* hint =
-        label(page, "标签偏差说明", {196, 312, 388, 36},
-              QStringLiteral("铃声比电脑时间晚响填正数，早响填负数。\n只影响上课提醒，显示的日期和时间不变。"));
+        placedLabel(page, "标签偏差说明", {196, 312, 388, 36},
+                    QStringLiteral("铃声比电脑时间晚响填正数，早响填负数。\n只影响上课提醒，显示的日期和时间不变。"));
     hint->setStyleSheet(QStringLiteral("color: #555b66;"));
 
     importButton = button(page, "按钮导入课表", {16, 376, 160, 28}, QStringLiteral("导入课表（CSES）…"));
@@ -142,17 +133,18 @@ void SpecialDaysDialog::buildMainPage(QWidget* page) {
 }
 
 void SpecialDaysDialog::buildImportPage(QWidget* page) {
-    importFileLabel = label(page, "标签导入文件", {16, 10, 568, 22}, QString());
-    label(page, "标签导入班级", {16, 42, 80, 24}, QStringLiteral("班级名称："));
-    importClassEdit = place(new QLineEdit(page), "编辑框导入班级", {96, 42, 160, 24});
+    importFileLabel = placedLabel(page, "标签导入文件", {16, 10, 568, 22}, QString());
+    placedLabel(page, "标签导入班级", {16, 42, 80, 24}, QStringLiteral("班级名称："));
+    importClassEdit = placed(new QLineEdit(page), "编辑框导入班级", {96, 42, 160, 24});
     importClassEdit->setPlaceholderText(QStringLiteral("留空则以科目名称为班级"));
-    auto* hint = label(page, "标签导入班级说明", {266, 42, 318, 24}, QStringLiteral("最多6个汉字或12个字母、数字"));
+    auto* hint =
+        placedLabel(page, "标签导入班级说明", {266, 42, 318, 24}, QStringLiteral("最多6个汉字或12个字母、数字"));
     hint->setStyleSheet(QStringLiteral("color: #555b66;"));
-    label(page, "标签导入科目", {16, 76, 568, 22}, QStringLiteral("选择要导入的科目（只选自己教的）："));
-    importSubjects = place(new QListWidget(page), "列表框导入科目", {16, 100, 568, 200});
-    importWeeksCaption = label(page, "标签单双周", {16, 318, 70, 24}, QStringLiteral("单双周："));
-    oddWeeksButton = place(new QRadioButton(QStringLiteral("单周"), page), "单选框单周", {86, 318, 80, 24});
-    evenWeeksButton = place(new QRadioButton(QStringLiteral("双周"), page), "单选框双周", {170, 318, 80, 24});
+    placedLabel(page, "标签导入科目", {16, 76, 568, 22}, QStringLiteral("选择要导入的科目（只选自己教的）："));
+    importSubjects = placed(new QListWidget(page), "列表框导入科目", {16, 100, 568, 200});
+    importWeeksCaption = placedLabel(page, "标签单双周", {16, 318, 70, 24}, QStringLiteral("单双周："));
+    oddWeeksButton = placed(new QRadioButton(QStringLiteral("单周"), page), "单选框单周", {86, 318, 80, 24});
+    evenWeeksButton = placed(new QRadioButton(QStringLiteral("双周"), page), "单选框双周", {170, 318, 80, 24});
     importOkButton = button(page, "按钮确定导入", {374, 376, 100, 28}, QStringLiteral("导入"));
     importCancelButton = button(page, "按钮取消导入", {484, 376, 100, 28}, QStringLiteral("取消"));
 

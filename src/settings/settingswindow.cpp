@@ -13,6 +13,7 @@
 #include "text/gbk.h"
 #include "ui/dialogs.h"
 #include "ui/eventwait.h"
+#include "ui/placed.h"
 #include "ui/qtext.h"
 
 #include <QCheckBox>
@@ -39,18 +40,8 @@ constexpr int kTabHeaderHeight = 23;
 const QSize kPreviewSize(167, 122);
 const QColor kPromptGrey(128, 128, 128);
 
-template <typename W> W* place(W* w, const char* name, QRect rect) {
-    w->setObjectName(QString::fromUtf8(name));
-    w->setGeometry(rect);
-    return w;
-}
-
-QLabel* label(QWidget* parent, const char* name, QRect rect, const QString& text) {
-    return place(new QLabel(text, parent), name, rect);
-}
-
 QLabel* picture(QWidget* parent, const char* name, QRect rect, const QPixmap& pixmap) {
-    auto* l = place(new QLabel(parent), name, rect);
+    auto* l = placed(new QLabel(parent), name, rect);
     l->setPixmap(pixmap);
     return l;
 }
@@ -103,18 +94,19 @@ SettingsWindow::SettingsWindow(SettingsContext context, QWidget* parent) : QDial
     for (int i = 0; i < 4; ++i) {
         auto* b = new PictureButton(artwork::pageButtonFace(i, false, 130, 50),
                                     artwork::pageButtonFace(i, true, 130, 50), this);
-        pageButtons[static_cast<size_t>(i)] = place(b, kButtonNames[static_cast<size_t>(i)], {0, 77 + 50 * i, 130, 50});
+        pageButtons[static_cast<size_t>(i)] =
+            placed(b, kButtonNames[static_cast<size_t>(i)], {0, 77 + 50 * i, 130, 50});
         connect(b, &QAbstractButton::clicked, this, [this, i] { selectPage(i); });
     }
-    okButton = place(new QPushButton(QStringLiteral("确定"), this), "按钮确定", {24, 288, 80, 32});
-    applyButton = place(new QPushButton(QStringLiteral("应用"), this), "按钮应用", {24, 336, 80, 32});
-    cancelButton = place(new QPushButton(QStringLiteral("取消"), this), "按钮取消", {24, 384, 80, 32});
+    okButton = placed(new QPushButton(QStringLiteral("确定"), this), "按钮确定", {24, 288, 80, 32});
+    applyButton = placed(new QPushButton(QStringLiteral("应用"), this), "按钮应用", {24, 336, 80, 32});
+    cancelButton = placed(new QPushButton(QStringLiteral("取消"), this), "按钮取消", {24, 384, 80, 32});
     okButton->setAutoDefault(false);
     applyButton->setAutoDefault(false);
     cancelButton->setAutoDefault(false);
 
     // The tab headers sit above the window's top edge: only the picture buttons switch pages.
-    pages = place(new QTabWidget(this), "高级选择夹1", {130, -kTabHeaderHeight, 554, 447});
+    pages = placed(new QTabWidget(this), "高级选择夹1", {130, -kTabHeaderHeight, 554, 447});
     pages->setStyleSheet(QStringLiteral("QTabWidget::pane { border: 0; top: 0; }"
                                         "QTabBar::tab { height: %1px; margin: 0; padding: 0 8px; }")
                              .arg(kTabHeaderHeight));
@@ -152,7 +144,7 @@ void SettingsWindow::buildSkinsPage(QWidget* page) {
         const QString name = QString::fromUtf8(skinNames()[i]);
         skinPreviews[i] = picture(page, kPreviewNames[i], QRect(kPreviewAt[i], kPreviewSize),
                                   artwork::skinPreview(name, kPreviewSize.width(), kPreviewSize.height()));
-        skinButtons[i] = place(new QRadioButton(name, page), kButtonNames[i], kButtonAt[i]);
+        skinButtons[i] = placed(new QRadioButton(name, page), kButtonNames[i], kButtonAt[i]);
         // A click on a preview chooses its skin, as the teacher would try first.
         skinPreviews[i]->installEventFilter(this);
         skinPreviews[i]->setCursor(Qt::PointingHandCursor);
@@ -160,45 +152,45 @@ void SettingsWindow::buildSkinsPage(QWidget* page) {
 }
 
 void SettingsWindow::buildHealthPage(QWidget* page) {
-    healthCheck = place(new QCheckBox(QStringLiteral("开启健康提醒功能"), page), "选择框1", {146, 168, 220, 31});
-    label(page, "标签2", {142, 216, 30, 20}, QStringLiteral("每"));
-    minutesEdit = place(new QLineEdit(QStringLiteral("120"), page), "编辑框1", {179, 215, 59, 25});
+    healthCheck = placed(new QCheckBox(QStringLiteral("开启健康提醒功能"), page), "选择框1", {146, 168, 220, 31});
+    placedLabel(page, "标签2", {142, 216, 30, 20}, QStringLiteral("每"));
+    minutesEdit = placed(new QLineEdit(QStringLiteral("120"), page), "编辑框1", {179, 215, 59, 25});
     minutesEdit->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), minutesEdit));
-    label(page, "标签1", {237, 216, 160, 20}, QStringLiteral("分钟提醒一次"))->lower();
+    placedLabel(page, "标签1", {237, 216, 160, 20}, QStringLiteral("分钟提醒一次"))->lower();
     connect(healthCheck, &QAbstractButton::clicked, this, [this] { setMinutesBoxLook(healthCheck->isChecked()); });
 }
 
 void SettingsWindow::buildRingPage(QWidget* page) {
-    ringEdit = place(new QLineEdit(page), "编辑框铃声", {106, 211, 342, 25});
+    ringEdit = placed(new QLineEdit(page), "编辑框铃声", {106, 211, 342, 25});
     ringEdit->setTextMargins(0, 0, 24, 0); // the browse button sits over the box's right end
     ringEdit->installEventFilter(this);
-    browseButton = place(new QPushButton(QStringLiteral("…"), page), "按钮浏览", {424, 213, 22, 21});
+    browseButton = placed(new QPushButton(QStringLiteral("…"), page), "按钮浏览", {424, 213, 22, 21});
     browseButton->setAutoDefault(false);
-    clearRingButton = place(new QPushButton(QStringLiteral("清空"), page), "按钮清空", {242, 376, 70, 32});
+    clearRingButton = placed(new QPushButton(QStringLiteral("清空"), page), "按钮清空", {242, 376, 70, 32});
     clearRingButton->setAutoDefault(false);
     connect(browseButton, &QAbstractButton::clicked, this, &SettingsWindow::chooseRing);
     connect(clearRingButton, &QAbstractButton::clicked, this, [this] { ringEdit->clear(); });
 }
 
 void SettingsWindow::buildOtherPage(QWidget* page) {
-    label(page, "标签5", {29, 30, 32, 24}, QStringLiteral("启动"));
+    placedLabel(page, "标签5", {29, 30, 32, 24}, QStringLiteral("启动"));
     picture(page, "图片框3", {72, 34, 480, 8}, artwork::separatorLine(480, 8));
-    floatingCheck = place(new QCheckBox(QStringLiteral("自动显示悬浮窗"), page), "选择框3", {78, 60, 120, 24});
+    floatingCheck = placed(new QCheckBox(QStringLiteral("自动显示悬浮窗"), page), "选择框3", {78, 60, 120, 24});
     autostartCheck =
-        place(new QCheckBox(QStringLiteral("开机时自动启动Tidelark"), page), "选择框2", {78, 103, 224, 24});
-    label(page, "标签4", {29, 155, 32, 24}, QStringLiteral("显示"));
+        placed(new QCheckBox(QStringLiteral("开机时自动启动Tidelark"), page), "选择框2", {78, 103, 224, 24});
+    placedLabel(page, "标签4", {29, 155, 32, 24}, QStringLiteral("显示"));
     picture(page, "图片框2", {78, 159, 480, 8}, artwork::separatorLine(480, 8));
-    label(page, "标签3", {94, 191, 80, 16}, QStringLiteral("关闭时特效"));
-    effectList = place(new QComboBox(page), "组合框1", {183, 189, 95, 20});
+    placedLabel(page, "标签3", {94, 191, 80, 16}, QStringLiteral("关闭时特效"));
+    effectList = placed(new QComboBox(page), "组合框1", {183, 189, 95, 20});
     effectList->addItems({QStringLiteral("渐隐渐现"), QStringLiteral("上下伸缩"), QStringLiteral("<<<无>>>")});
     // A stored effect the list does not know works as no effect: the list says so.
     effectList->setCurrentIndex(kEffectNone);
-    label(page, "标签6", {32, 237, 110, 24}, QStringLiteral("单击关闭主面板时"));
+    placedLabel(page, "标签6", {32, 237, 110, 24}, QStringLiteral("单击关闭主面板时"));
     picture(page, "图片框4", {142, 242, 418, 8}, artwork::separatorLine(418, 8));
     hideOnCloseButton =
-        place(new QRadioButton(QStringLiteral("最小化到系统托盘区，不退出程序"), page), "单选框1", {74, 271, 216, 24});
-    exitOnCloseButton = place(new QRadioButton(QStringLiteral("直接退出程序"), page), "单选框2", {74, 310, 216, 24});
+        placed(new QRadioButton(QStringLiteral("最小化到系统托盘区，不退出程序"), page), "单选框1", {74, 271, 216, 24});
+    exitOnCloseButton = placed(new QRadioButton(QStringLiteral("直接退出程序"), page), "单选框2", {74, 310, 216, 24});
     hideOnCloseButton->setChecked(true);
 }
 
