@@ -11,6 +11,7 @@
 #include "platform/autostart.h"
 #include "platform/bellclock.h"
 #include "platform/clock.h"
+#include "platform/instancechannel.h"
 #include "platform/programdir.h"
 #include "platform/ringplayer.h"
 #include "platform/singleinstance.h"
@@ -52,6 +53,8 @@ namespace tidelark {
 namespace {
 
 const char* const kTableFile = "Tidelark.edb";
+// How long a second launch waits for the running copy to answer.
+constexpr int kRunningCopyAnswerMs = 1000;
 
 // "Tidelark.edb.unreadable-20261212-091630": where an unreadable table is kept.
 std::filesystem::path keptNameFor(const std::filesystem::path& table, const LocalDateTime& now) {
@@ -111,6 +114,7 @@ Application::Application(AppEnvironment environment) : env_(std::move(environmen
 }
 
 Application::~Application() {
+    channel_.reset();       // no second launch is answered while the windows go
     delete settingsWindow_; // it works on the panel and the table
     updateCheck_.reset();
     // The special-days window works on the table and the editor.
@@ -149,7 +153,10 @@ bool Application::start() {
     case SingleInstanceLock::Outcome::Acquired:
         break;
     case SingleInstanceLock::Outcome::HeldElsewhere:
-        dialogs_->message(nullptr, QStringLiteral("Tidelark"), QStringLiteral("该程序已经在运行"));
+        // The running copy comes forward instead; only when it does not answer is the teacher told.
+        if (!InstanceChannel::callRunningCopy(InstanceChannel::socketFor(lockFile), kRunningCopyAnswerMs)) {
+            dialogs_->message(nullptr, QStringLiteral("Tidelark"), QStringLiteral("该程序已经在运行"));
+        }
         return false;
     case SingleInstanceLock::Outcome::Failed:
         // Without the lock nobody can tell whether a copy already runs; two copies
@@ -162,6 +169,9 @@ bool Application::start() {
             Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
         return false;
     }
+
+    channel_ = std::make_unique<InstanceChannel>();
+    channel_->listen(InstanceChannel::socketFor(lockFile), [this] { bringForward(); });
 
     settings_ = std::make_unique<SettingsStore>(dataDir_);
     panel_ = std::make_unique<MainPanel>();
@@ -472,6 +482,16 @@ void Application::togglePanelByVisibility() {
     } else {
         showPanelAnimated();
     }
+}
+
+void Application::bringForward() {
+    // The settings window keeps the panel hidden while it is open: it is what comes forward then.
+    QWidget* front = settingsWindow_ ? static_cast<QWidget*>(settingsWindow_.data()) : panel_.get();
+    if (front == panel_.get() && (!panel_->isVisible() || panel_->isMinimized())) {
+        showPanelAnimated();
+    }
+    front->raise();
+    front->activateWindow();
 }
 
 void Application::togglePanelByCaption() {

@@ -27,6 +27,7 @@ class DayLists;
 class Dialogs;
 class FloatingStatusWindow;
 class HealthReminder;
+class InstanceChannel;
 class LessonController;
 class MainPanel;
 class NewsHeadline;
@@ -107,6 +108,8 @@ public:
     // The commands of the tray icon, the menus and the title strip.
     void togglePanelByVisibility();
     void togglePanelByCaption();
+    // A second launch: the panel is shown and raised, as a click on the tray icon would show it.
+    void bringForward();
     void hidePanel();
     void toggleAlwaysOnTop();
     void toggleFloatingWindow();
@@ -143,6 +146,7 @@ private:
     std::unique_ptr<RingPlayer> ring_;
     std::unique_ptr<UpdateDownloader> updateDownloader_; // the program's one downloader, made before any window
     std::unique_ptr<SingleInstanceLock> lock_;
+    std::unique_ptr<InstanceChannel> channel_; // a second launch calls here
     std::unique_ptr<QTranslator> translator_;
     std::filesystem::path dataDir_;
     std::unique_ptr<ScheduleDatabase> table_;

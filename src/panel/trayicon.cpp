@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QSet>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QWidget>
 
 namespace tidelark {
@@ -23,6 +24,8 @@ QSet<QWidget*> x11TrayWidgets() {
     }
     return found;
 }
+
+constexpr int kPlacingPollMs = 100;
 
 } // namespace
 
@@ -69,7 +72,36 @@ void TrayIcon::showBalloon(const QString& title, const QString& text, int msecs)
     if (balloons_.size() > kBalloonsKept) {
         balloons_.removeFirst();
     }
+    if (!iconPlaced() && isTrayAvailable()) {
+        // The newest balloon is the one worth showing once the icon has its place.
+        waiting_ = balloons_.last();
+        if (placing_ == nullptr) {
+            placing_ = new QTimer(this);
+            placing_->setInterval(kPlacingPollMs);
+            connect(placing_, &QTimer::timeout, this, &TrayIcon::showWhenPlaced);
+        }
+        if (!placing_->isActive()) {
+            placingWaited_ = 0;
+            placing_->start();
+        }
+        return;
+    }
     icon_->showMessage(title, text, QSystemTrayIcon::Information, msecs);
+}
+
+bool TrayIcon::iconPlaced() const {
+    // Before the notification area has embedded it, the icon has no place of its own on the screen.
+    const QRect place = icon_->geometry();
+    return !place.isEmpty() && place.topLeft() != QPoint(0, 0);
+}
+
+void TrayIcon::showWhenPlaced() {
+    placingWaited_ += kPlacingPollMs;
+    if (!iconPlaced() && placingWaited_ < kPlacingWaitMs) {
+        return;
+    }
+    placing_->stop();
+    icon_->showMessage(waiting_.title, waiting_.text, QSystemTrayIcon::Information, waiting_.msecs);
 }
 
 bool TrayIcon::isTrayAvailable() const {

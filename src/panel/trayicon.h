@@ -6,6 +6,7 @@
 
 class QMenu;
 class QSystemTrayIcon;
+class QTimer;
 
 namespace tidelark {
 
@@ -27,8 +28,10 @@ public:
     void setContextMenu(QMenu* menu);
     void setToolTip(const QString& tip);
     QString toolTip() const { return tip_; }
-    // A balloon with the information icon.
+    // A balloon with the information icon. Until the notification area has taken
+    // the icon in (at most kPlacingWaitMs), the balloon waits, so that it points at the icon.
     void showBalloon(const QString& title, const QString& text, int msecs);
+    static constexpr int kPlacingWaitMs = 3000;
     // The most recent balloons, oldest first.
     const QList<Balloon>& balloons() const { return balloons_; }
     static constexpr qsizetype kBalloonsKept = 50;
@@ -41,7 +44,13 @@ signals:
     void clicked();
 
 private:
+    bool iconPlaced() const;
+    void showWhenPlaced();
+
     QSystemTrayIcon* icon_;
+    QTimer* placing_ = nullptr; // runs while a balloon waits for the icon
+    int placingWaited_ = 0;
+    Balloon waiting_;
     QString tip_;
     QList<Balloon> balloons_;
 };

@@ -9,7 +9,6 @@
 #include "ui/dialogs.h"
 #include "ui/placed.h"
 #include "ui/qtext.h"
-#include "ui/staysontop.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -244,11 +243,9 @@ void SpecialDaysDialog::changeOffset(int seconds) {
 }
 
 void SpecialDaysDialog::exportSchedule() {
-    setStaysOnTop(this, false);
     const QString path = c_.dialogs.saveFile(this, QStringLiteral("导出课表（CSES）"),
                                              QDir::home().filePath(QStringLiteral("课表.yaml")),
                                              QStringLiteral("CSES课表 (*.yaml *.yml)"));
-    setStaysOnTop(this, true);
     if (path.isEmpty()) {
         return;
     }
@@ -264,10 +261,8 @@ void SpecialDaysDialog::exportSchedule() {
 }
 
 void SpecialDaysDialog::importSchedule() {
-    setStaysOnTop(this, false);
     const QString path = c_.dialogs.openFile(this, QStringLiteral("导入课表（CSES）"),
                                              QStringLiteral("CSES课表 (*.yaml *.yml);;所有文件 (*)"));
-    setStaysOnTop(this, true);
     if (path.isEmpty()) {
         return;
     }
@@ -358,11 +353,8 @@ void SpecialDaysDialog::confirmImport() {
 }
 
 void SpecialDaysDialog::tell(const QString& text, bool failed) {
-    // The window stays above the always-on-top panel, except while it asks or tells something.
-    setStaysOnTop(this, false);
     c_.dialogs.message(this, QStringLiteral("提示"), text, Dialogs::Buttons::Ok,
                        failed ? Dialogs::Icon::Warning : Dialogs::Icon::Information);
-    setStaysOnTop(this, true);
 }
 
 } // namespace tidelark

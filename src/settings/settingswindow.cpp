@@ -406,10 +406,10 @@ void SettingsWindow::acceptAndStore() {
     if (!storeSettings(notSaved)) {
         return;
     }
-    TrayIcon& tray = c_.tray;
-    Dialogs& dialogs = c_.dialogs;
+    // Told while the window is still up: the panel comes back only once the
+    // teacher has read what could not be saved.
+    announce(c_.tray, c_.dialogs, notSaved);
     accept();
-    announce(tray, dialogs, notSaved);
 }
 
 void SettingsWindow::paintEvent(QPaintEvent* event) {

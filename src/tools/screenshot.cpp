@@ -6,13 +6,18 @@
 #include "ui/dialogs.h"
 #include "ui/qtext.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QImageWriter>
+#include <QMenu>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QThread>
 #include <QWidget>
+
+#include <algorithm>
+#include <vector>
 
 namespace tidelark {
 
@@ -22,24 +27,60 @@ constexpr int kJpegQuality = 90;
 constexpr int kSettlePauseMs = 40;
 constexpr int kSettleLimitMs = 1000;
 
-// Whether the screen still shows the window's face at its place: most of a grid
-// of its pixels match. Under a window manager the hidden window's pixels can
-// stay on the screen until the manager has taken its frame away.
-bool stillShowing(const QImage& screen, const QRect& place, const QImage& face) {
-    if (screen.isNull() || face.isNull() || !screen.rect().contains(QRect(place.topLeft(), face.size()))) {
+// How near two pixels must be to count as the same: the same picture, or a window
+// seen through a compositor at the floating window's lowest opacity.
+constexpr int kSamePixel = 12;
+constexpr int kSeenThrough = 180;
+
+// Whether most of a grid of pixels of `a` at `aPlace` match `b` at `bPlace` (within
+// `tolerance`, summed over the channels), by at least `share` of the samples.
+bool mostlySame(const QImage& a, QPoint aPlace, const QImage& b, QPoint bPlace, QSize size, double share,
+                int tolerance = kSamePixel) {
+    if (a.isNull() || b.isNull() || size.isEmpty() || !a.rect().contains(QRect(aPlace, size)) ||
+        !b.rect().contains(QRect(bPlace, size))) {
         return false;
     }
     int samples = 0;
     int same = 0;
-    for (int y = 0; y < face.height(); y += 4) {
-        for (int x = 0; x < face.width(); x += 4) {
-            const QRgb a = screen.pixel(place.x() + x, place.y() + y);
-            const QRgb b = face.pixel(x, y);
+    for (int y = 0; y < size.height(); y += 4) {
+        for (int x = 0; x < size.width(); x += 4) {
+            const QRgb p = a.pixel(aPlace.x() + x, aPlace.y() + y);
+            const QRgb q = b.pixel(bPlace.x() + x, bPlace.y() + y);
             ++samples;
-            same += qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b)) <= 12 ? 1 : 0;
+            same +=
+                qAbs(qRed(p) - qRed(q)) + qAbs(qGreen(p) - qGreen(q)) + qAbs(qBlue(p) - qBlue(q)) <= tolerance ? 1 : 0;
         }
     }
-    return samples > 0 && same * 10 >= samples * 9;
+    return samples > 0 && same >= share * samples;
+}
+
+// A menu of the program as it would look on the screen, and where.
+struct MenuFace {
+    QRect place;
+    QImage face;
+};
+
+// Every menu the program has opened: one may still be on the screen while a
+// compositor fades it out, even after it was closed.
+std::vector<MenuFace> menuFaces(qreal ratio) {
+    std::vector<MenuFace> faces;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* menu = qobject_cast<QMenu*>(w); menu != nullptr && menu->testAttribute(Qt::WA_WState_Created)) {
+            faces.push_back({QRect(menu->geometry().topLeft() * ratio, menu->size() * ratio), menu->grab().toImage()});
+        }
+    }
+    return faces;
+}
+
+// Menus close before the picture: the teacher wants the lesson, not the program's own menus.
+void closeOpenMenus() {
+    for (int n = 0; n < 8; ++n) {
+        QWidget* popup = QApplication::activePopupWidget();
+        if (popup == nullptr) {
+            return;
+        }
+        popup->close();
+    }
 }
 
 } // namespace
@@ -56,18 +97,34 @@ QString Screenshot::desktopDirectory() const {
 }
 
 QString Screenshot::take() {
+    closeOpenMenus();
     // Nothing runs between hiding the window and the captures: no timer may show it again meanwhile.
     const qreal ratio = floating_.devicePixelRatioF();
     const QRect place(floating_.geometry().topLeft() * ratio, floating_.size() * ratio);
+    // What the screen shows at the window's place while it is up, whatever its opacity: the
+    // picture waits until the screen shows something else there.
     const QImage face = floating_.isVisible() ? floating_.grab().toImage() : QImage();
+    const QImage before = face.isNull() ? QImage() : capture_.capturePrimaryScreen();
+    // Only a screen that showed the window (as it is, or seen through) is waited on.
+    const bool showedWindow = mostlySame(before, place.topLeft(), face, QPoint(0, 0), place.size(), 0.75, kSeenThrough);
+    const std::vector<MenuFace> menus = menuFaces(ratio);
     floating_.hide();
-    // The first capture gives the screen time to repaint without the window. Where a window
-    // manager still shows it, a few more short pauses, at most a second.
-    for (int waited = 0; stillShowing(capture_.capturePrimaryScreen(), place, face) && waited < kSettleLimitMs;
-         waited += kSettlePauseMs) {
+    const auto programStillShows = [&](const QImage& screen) {
+        if (showedWindow && mostlySame(screen, place.topLeft(), before, place.topLeft(), place.size(), 0.9)) {
+            return true;
+        }
+        return std::any_of(menus.begin(), menus.end(), [&](const MenuFace& m) {
+            // A menu's picture differs from the screen's by the item under the pointer.
+            return mostlySame(screen, m.place.topLeft(), m.face, QPoint(0, 0), m.face.size(), 0.75);
+        });
+    };
+    // A window manager or a compositor may take a moment to take the window away:
+    // a few short pauses, at most a second.
+    QImage picture = capture_.capturePrimaryScreen();
+    for (int waited = 0; programStillShows(picture) && waited < kSettleLimitMs; waited += kSettlePauseMs) {
         QThread::msleep(kSettlePauseMs);
+        picture = capture_.capturePrimaryScreen();
     }
-    const QImage picture = capture_.capturePrimaryScreen();
     const QString folder = desktopDirectory();
     const QString path = QDir(folder).filePath(fromGbk(screenshotFileName(clock_.now())));
 

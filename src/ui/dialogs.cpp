@@ -1,8 +1,12 @@
 #include "ui/dialogs.h"
 
+#include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
+#include <QTimer>
 
 namespace tidelark {
 
@@ -36,7 +40,89 @@ Dialogs::Answer defaultAnswer(Dialogs::Buttons buttons) {
     return Dialogs::Answer::Ok;
 }
 
+// A window the teacher can see and work in: not a menu, a tooltip, the tray's
+// own window or the toast, which passes by on its own.
+bool isProgramWindow(const QWidget* w) {
+    if (w == nullptr || !w->isWindow() || !w->isVisible() || w->isMinimized()) {
+        return false;
+    }
+    const Qt::WindowType type = w->windowType();
+    if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen || type == Qt::Desktop) {
+        return false;
+    }
+    return !w->windowFlags().testFlag(Qt::BypassWindowManagerHint) && !w->inherits("QSystemTrayIconSys") &&
+           !w->inherits("QBalloonTip");
+}
+
+bool staysOnTop(const QWidget* w) {
+    return w->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+}
+
+// Wide enough for its title: a window manager cuts a title longer than the window.
+void makeRoomForTitle(QMessageBox& box) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (grid == nullptr) {
+        return;
+    }
+    constexpr int kTitleBarButtons = 160;
+    const int width = box.fontMetrics().horizontalAdvance(box.windowTitle()) + kTitleBarButtons;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
+// The file dialog's own widgets, placed in front like every box.
+QString execFileDialog(QFileDialog& dialog) {
+    if (execInFront(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return {};
+    }
+    return dialog.selectedFiles().constFirst();
+}
+
 } // namespace
+
+FrontPlace frontPlaceFor(QWidget* asking) {
+    QWidget* owner = nullptr;
+    for (QWidget* w : {QApplication::activeModalWidget(), QApplication::activeWindow(),
+                       asking != nullptr ? asking->window() : nullptr}) {
+        if (isProgramWindow(w)) {
+            owner = w;
+            break;
+        }
+    }
+    bool anyShown = false;
+    bool anyOnTop = false;
+    QWidget* firstShown = nullptr;
+    QWidget* firstOnTop = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!isProgramWindow(w)) {
+            continue;
+        }
+        anyShown = true;
+        firstShown = firstShown != nullptr ? firstShown : w;
+        if (staysOnTop(w)) {
+            anyOnTop = true;
+            firstOnTop = firstOnTop != nullptr ? firstOnTop : w;
+        }
+    }
+    if (owner == nullptr) {
+        owner = firstOnTop != nullptr ? firstOnTop : firstShown;
+    }
+    return {owner, !anyShown || anyOnTop};
+}
+
+int execInFront(QDialog& dialog) {
+    const FrontPlace place = frontPlaceFor(dialog.parentWidget());
+    if (place.owner != dialog.parentWidget() && place.owner != &dialog) {
+        dialog.setParent(place.owner, dialog.windowFlags());
+    }
+    dialog.setWindowFlag(Qt::WindowStaysOnTopHint, place.onTop);
+    // Raised and given the focus once it is up, so Enter and Esc answer it.
+    QTimer::singleShot(0, &dialog, [&dialog] {
+        dialog.raise();
+        dialog.activateWindow();
+    });
+    return dialog.exec();
+}
 
 Dialogs::Answer Dialogs::message(QWidget* parent, const QString& title, const QString& text, Buttons buttons,
                                  Icon icon) {
@@ -50,6 +136,9 @@ Dialogs::Answer Dialogs::message(QWidget* parent, const QString& title, const QS
         return defaultAnswer(buttons);
     }
     QMessageBox box(toQt(icon), title, text, QMessageBox::NoButton, parent);
+    // Whatever a text holds (a server's reason, a file name), it is shown, never followed as a link.
+    box.setTextFormat(Qt::PlainText);
+    makeRoomForTitle(box);
     switch (buttons) {
     case Buttons::Ok:
         box.setStandardButtons(QMessageBox::Ok);
@@ -61,7 +150,7 @@ Dialogs::Answer Dialogs::message(QWidget* parent, const QString& title, const QS
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         break;
     }
-    switch (box.exec()) {
+    switch (execInFront(box)) {
     case QMessageBox::Ok:
         return Answer::Ok;
     case QMessageBox::Cancel:
@@ -91,7 +180,9 @@ QString Dialogs::openFile(QWidget* parent, const QString& caption, const QString
     if (auto prepared = preparedFile()) {
         return *prepared;
     }
-    return QFileDialog::getOpenFileName(parent, caption, QString(), filter);
+    QFileDialog dialog(parent, caption, QString(), filter);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    return execFileDialog(dialog);
 }
 
 QString Dialogs::saveFile(QWidget* parent, const QString& caption, const QString& suggestedName,
@@ -99,7 +190,9 @@ QString Dialogs::saveFile(QWidget* parent, const QString& caption, const QString
     if (auto prepared = preparedFile()) {
         return *prepared;
     }
-    return QFileDialog::getSaveFileName(parent, caption, suggestedName, filter);
+    QFileDialog dialog(parent, caption, suggestedName, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    return execFileDialog(dialog);
 }
 
 std::optional<QColor> Dialogs::chooseColour(QWidget* parent, const QColor& initial) {
@@ -111,11 +204,11 @@ std::optional<QColor> Dialogs::chooseColour(QWidget* parent, const QColor& initi
     if (unattended_) {
         return std::nullopt;
     }
-    const QColor c = QColorDialog::getColor(initial, parent);
-    if (!c.isValid()) {
+    QColorDialog dialog(initial, parent);
+    if (execInFront(dialog) != QDialog::Accepted || !dialog.selectedColor().isValid()) {
         return std::nullopt;
     }
-    return c;
+    return dialog.selectedColor();
 }
 
 std::optional<QColor> Dialogs::chooseColour(QWidget* parent, const QColor& initial,
@@ -132,8 +225,10 @@ QString Dialogs::chooseFile(QWidget* parent, const QString& caption, const QStri
     if (auto prepared = preparedFile()) {
         return *prepared;
     }
-    return QFileDialog::getOpenFileName(parent, caption, folder, qtFileFilter(filter), nullptr,
-                                        QFileDialog::HideNameFilterDetails);
+    QFileDialog dialog(parent, caption, folder, qtFileFilter(filter));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    return execFileDialog(dialog);
 }
 
 QString qtFileFilter(const QString& pairs) {

@@ -7,6 +7,7 @@
 #include <deque>
 #include <optional>
 
+class QDialog;
 class QWidget;
 
 namespace tidelark {
@@ -14,6 +15,12 @@ namespace tidelark {
 // Every message box, file dialog and colour chooser of the program goes
 // through here, so a test can answer them in advance and no test ever
 // blocks on a modal window.
+//
+// A box the teacher must answer never opens where it cannot be seen: it
+// belongs to the program's window in front (the always-on-top panel included),
+// opens above it with the keyboard focus, and stays on top of other programs
+// when none of ours is showing. `parent` names the window that asks; the box
+// goes over whatever window of the program is in front at that moment.
 class Dialogs {
 public:
     enum class Buttons { Ok, OkCancel, YesNo };
@@ -77,6 +84,21 @@ private:
     QList<QColor> offeredCustomColours_;
     QList<FileAsked> filesAsked_;
 };
+
+// Where a box or dialog of the program opens.
+struct FrontPlace {
+    QWidget* owner = nullptr; // the program's window it belongs to; null: none is showing
+    bool onTop = true;        // it keeps above other programs' windows
+};
+
+// The window a box asked for by `asking` belongs to: the program's modal or active
+// window, else the asking window, else any window of the program that is showing,
+// always-on-top ones first. The box stays on top when its owner or any other shown
+// window of the program does (it must not open under them), or when none is shown.
+FrontPlace frontPlaceFor(QWidget* asking);
+
+// Opens `dialog` modally in front, as every box of the program opens, and returns its result.
+int execInFront(QDialog& dialog);
 
 // "mp3文件（*.mp3）|*.mp3" as the Qt file dialog takes it: "mp3文件（*.mp3） (*.mp3)".
 QString qtFileFilter(const QString& pairs);

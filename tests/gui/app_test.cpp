@@ -369,10 +369,13 @@ void AppTest::closeButtonFollowsTheSetting_data() {
     QTest::addColumn<bool>("written");
     QTest::addColumn<bool>("hidden");
     QTest::addColumn<int>("ends");
-    QTest::newRow("missing: ends") << QString() << false << true << 1;
-    QTest::newRow("1: hides") << QStringLiteral("1") << true << true << 0;
-    QTest::newRow("2: ends") << QStringLiteral("2") << true << true << 1;
-    QTest::newRow("3: nothing") << QStringLiteral("3") << true << false << 0;
+    QTest::addColumn<bool>("unreadable");
+    // A fresh installation keeps running: the teacher who closes the panel on the first day keeps the reminders.
+    QTest::newRow("missing: hides") << QString() << false << true << 0 << false;
+    QTest::newRow("unreadable: hides") << QString() << false << true << 0 << true;
+    QTest::newRow("1: hides") << QStringLiteral("1") << true << true << 0 << false;
+    QTest::newRow("2: ends") << QStringLiteral("2") << true << true << 1 << false;
+    QTest::newRow("3: nothing") << QStringLiteral("3") << true << false << 0 << false;
 }
 
 void AppTest::closeButtonFollowsTheSetting() {
@@ -380,7 +383,11 @@ void AppTest::closeButtonFollowsTheSetting() {
     QFETCH(bool, written);
     QFETCH(bool, hidden);
     QFETCH(int, ends);
+    QFETCH(bool, unreadable);
     AppHost host;
+    if (unreadable) {
+        std::filesystem::create_directory(host.dir / "exit SET.dll");
+    }
     Application& app = host.start(9, 0);
     if (written) {
         app.settings().writeSettingText(SettingsStore::kCloseBehaviourFile, stored.toStdString());

@@ -50,7 +50,8 @@ void ClassroomToolsTest::screenshotFromTheToolsMenu() {
 
     f.screenshotAction->trigger();
 
-    QCOMPARE(shownAtCapture, std::vector<bool>({false, false}));
+    // One look at the screen with the window up (to know when it has gone), then the picture without it.
+    QCOMPARE(shownAtCapture, std::vector<bool>({true, false}));
     QVERIFY(f.isVisible());
     const QString file =
         QString::fromStdU16String((host.dir / "Desktop").u16string()) + QStringLiteral("/2026年12月14日9时5分7秒.jpg");

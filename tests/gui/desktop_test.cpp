@@ -5,6 +5,7 @@
 #include "reminder/notificationtoast.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
@@ -57,15 +58,28 @@ void DesktopTest::toastRestsAtTheBottomRightEveryTime() {
     for (int repeat = 0; repeat < 3; ++repeat) {
         ToastOptions options;
         options.message = QStringLiteral("快去【16班】上课吧");
-        options.displayMs = 1500;
+        options.displayMs = 600000; // sent away below once seen at rest, however busy the machine
         QRect seen;
         QRect seenFrame;
-        QTimer::singleShot(1200, [&] {
-            if (NotificationToast* toast = toastOnScreen()) {
+        QTimer poll;
+        QElapsedTimer waiting;
+        waiting.start();
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            NotificationToast* toast = toastOnScreen();
+            if (toast == nullptr) {
+                return;
+            }
+            const bool atRest = toast->pos() == resting;
+            if (atRest) {
                 seen = toast->geometry();
                 seenFrame = toast->frameGeometry();
             }
+            if (atRest || waiting.hasExpired(60000)) {
+                poll.stop();
+                toast->findChild<QTimer*>(QStringLiteral("时钟1"))->start(0);
+            }
         });
+        poll.start(10);
         NotificationToast::open(options);
         QCOMPARE(seen, QRect(resting, QSize(NotificationToast::kWidth, NotificationToast::kHeight)));
         QCOMPARE(seenFrame, seen);

@@ -101,7 +101,8 @@ void ScreenshotTest::realCaptureOnTheDesktopWithoutTheFloatingWindow() {
     const QString saved = shot.take();
 
     QCOMPARE(saved, qpath(home / "桌面") + QLatin1Char('/') + kName);
-    QCOMPARE(shownAtCapture, std::vector<bool>({false, false}));
+    // One look at the screen with the window up (to know when it has gone), then the picture without it.
+    QCOMPARE(shownAtCapture, std::vector<bool>({true, false}));
     QVERIFY(s.floating->isVisible());
     QVERIFY(s.dialogs.asked().isEmpty());
 
@@ -164,7 +165,8 @@ void ScreenshotTest::failureIsToldAndTheWindowComesBack() {
 
     Screenshot shot(*s.floating, s.clock, capture, s.dialogs, desktop);
     QCOMPARE(shot.take(), QString());
-    QCOMPARE(shownAtCapture, std::vector<bool>({false, false}));
+    // One look at the screen with the window up (to know when it has gone), then the picture without it.
+    QCOMPARE(shownAtCapture, std::vector<bool>({true, false}));
     QVERIFY(s.floating->isVisible());
     QCOMPARE(s.dialogs.asked().size(), 1);
     QCOMPARE(s.dialogs.asked().front().title, QStringLiteral("提示"));
@@ -194,7 +196,7 @@ void ScreenshotTest::waitsWhileTheScreenStillShowsTheWindow() {
         const QImage saved(shot.take());
         QVERIFY(!saved.isNull());
         if (lingering == 3) {
-            QCOMPARE(capture.calls, 5);
+            QCOMPARE(capture.calls, 4); // the look with the window up, two with it lingering, the picture
             QVERIFY(!isMagenta(saved.pixelColor(place.center())));
         } else {
             // It never goes: after a second of short pauses the picture is taken as it is.

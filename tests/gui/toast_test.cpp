@@ -136,7 +136,9 @@ private slots:
         QFETCH(QRect, screen);
         QFETCH(QPoint, resting);
         RecordingRing ring;
-        ToastOptions o = classToast(1500);
+        // A display time far above the rise, however busy the machine; once the toast
+        // rests, its time is made to run out at once.
+        ToastOptions o = classToast(600000);
         o.screen = screen;
         o.ring = &ring;
         NotificationToast toast(o);
@@ -144,10 +146,12 @@ private slots:
         QCOMPARE(toast.pos(), QPoint(resting.x(), screen.bottom() + 1));
         toast.show();
 
-        QTRY_COMPARE(toast.pos(), resting);
+        QTRY_COMPARE_WITH_TIMEOUT(toast.pos(), resting, 60000);
         QCOMPARE(ring.stops, 0);
+        QCOMPARE(closed.count(), 0);
+        toast.findChild<QTimer*>(QStringLiteral("时钟1"))->start(0);
 
-        QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, 60000);
         QCOMPARE(closed.at(0).at(0).value<ToastClose>(), ToastClose::TimedOut);
         QVERIFY(toast.y() > screen.bottom() + 1);
         QVERIFY(toast.isHidden());

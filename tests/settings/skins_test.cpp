@@ -23,7 +23,8 @@ TEST(Skins, SixNamesWithTheirTextColour) {
 TEST(Skins, CloseButtonBehaviour) {
     EXPECT_EQ(closeBehaviourFor("1"), CloseBehaviour::HideOnly);
     EXPECT_EQ(closeBehaviourFor("2"), CloseBehaviour::HideAndExit);
-    EXPECT_EQ(closeBehaviourFor(""), CloseBehaviour::HideAndExit);
+    // Nothing stored: as the settings window shows it, the panel only hides.
+    EXPECT_EQ(closeBehaviourFor(""), CloseBehaviour::HideOnly);
     EXPECT_EQ(closeBehaviourFor("3"), CloseBehaviour::Nothing);
     EXPECT_EQ(closeBehaviourFor("1 "), CloseBehaviour::Nothing);
 }
