@@ -9,7 +9,7 @@ packages=(
     libsqlcipher-dev libcurl4-openssl-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-noto-cjk fonts-arphic-ukai
-    xvfb xauth trayer openbox x11-apps x11-utils xdotool imagemagick
+    xvfb xauth trayer openbox xcompmgr x11-apps x11-utils xdotool imagemagick
     libyaml-cpp-dev sox libsox-fmt-mp3 lame desktop-file-utils appstream dpkg-dev
     clang-format python3
     librsvg2-bin file # the package test: draws the scalable icon, reads file types

@@ -374,15 +374,15 @@ bool SettingsWindow::storeSettings(QStringList& notSaved) {
     return true;
 }
 
-void SettingsWindow::announce(TrayIcon& tray, Dialogs& dialogs, const QStringList& notSaved) {
+void SettingsWindow::announce(const QStringList& notSaved) {
     if (notSaved.isEmpty()) {
-        tray.showBalloon(QStringLiteral("提示"), QStringLiteral("设置成功"), 2500);
+        c_.tray.showBalloon(QStringLiteral("提示"), QStringLiteral("设置成功"), 2500);
         return;
     }
-    dialogs.message(nullptr, QStringLiteral("提示"),
-                    QStringLiteral("以下设置没能保存：%1\n请检查程序所在的文件夹是否可以写入，然后再设置一次。")
-                        .arg(notSaved.join(QStringLiteral("、"))),
-                    Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
+    c_.dialogs.message(this, QStringLiteral("提示"),
+                       QStringLiteral("以下设置没能保存：%1\n请检查程序所在的文件夹是否可以写入，然后再设置一次。")
+                           .arg(notSaved.join(QStringLiteral("、"))),
+                       Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
 }
 
 void SettingsWindow::apply() {
@@ -390,7 +390,7 @@ void SettingsWindow::apply() {
     if (!storeSettings(notSaved)) {
         return;
     }
-    announce(c_.tray, c_.dialogs, notSaved);
+    announce(notSaved);
     // Apply rests a moment; the window stays usable, and may even be closed meanwhile.
     QPointer<SettingsWindow> self(this);
     applyButton->setEnabled(false);
@@ -408,7 +408,7 @@ void SettingsWindow::acceptAndStore() {
     }
     // Told while the window is still up: the panel comes back only once the
     // teacher has read what could not be saved.
-    announce(c_.tray, c_.dialogs, notSaved);
+    announce(notSaved);
     accept();
 }
 

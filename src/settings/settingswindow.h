@@ -118,7 +118,7 @@ private:
     // told and nothing was written); otherwise the settings that could not be saved.
     bool storeSettings(QStringList& notSaved);
     // The balloon "设置成功", or one message naming what could not be saved.
-    static void announce(TrayIcon& tray, Dialogs& dialogs, const QStringList& notSaved);
+    void announce(const QStringList& notSaved);
 
     SettingsContext c_;
     QPixmap column_;

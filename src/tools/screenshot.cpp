@@ -17,6 +17,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace tidelark {
@@ -31,6 +32,8 @@ constexpr int kSettleLimitMs = 1000;
 // seen through a compositor at the floating window's lowest opacity.
 constexpr int kSamePixel = 12;
 constexpr int kSeenThrough = 180;
+// Two pictures in a row show a place settled when nearly all of it is the same.
+constexpr double kSettledShare = 0.98;
 
 // Whether most of a grid of pixels of `a` at `aPlace` match `b` at `bPlace` (within
 // `tolerance`, summed over the channels), by at least `share` of the samples.
@@ -109,21 +112,30 @@ QString Screenshot::take() {
     const bool showedWindow = mostlySame(before, place.topLeft(), face, QPoint(0, 0), place.size(), 0.75, kSeenThrough);
     const std::vector<MenuFace> menus = menuFaces(ratio);
     floating_.hide();
-    const auto programStillShows = [&](const QImage& screen) {
-        if (showedWindow && mostlySame(screen, place.topLeft(), before, place.topLeft(), place.size(), 0.9)) {
+    // Where the program showed itself, the screen must show something else, and the same
+    // thing in two pictures in a row: a compositor that fades windows out changes that
+    // place with every frame until the window is gone.
+    const auto programStillShows = [&](const QImage& screen, const QImage& previous) {
+        const auto settled = [&](const QRect& r) {
+            return mostlySame(screen, r.topLeft(), previous, r.topLeft(), r.size(), kSettledShare);
+        };
+        if (showedWindow &&
+            (mostlySame(screen, place.topLeft(), before, place.topLeft(), place.size(), 0.9) || !settled(place))) {
             return true;
         }
         return std::any_of(menus.begin(), menus.end(), [&](const MenuFace& m) {
             // A menu's picture differs from the screen's by the item under the pointer.
-            return mostlySame(screen, m.place.topLeft(), m.face, QPoint(0, 0), m.face.size(), 0.75);
+            return mostlySame(screen, m.place.topLeft(), m.face, QPoint(0, 0), m.face.size(), 0.75) ||
+                   !settled(m.place);
         });
     };
     // A window manager or a compositor may take a moment to take the window away:
     // a few short pauses, at most a second.
+    QImage previous;
     QImage picture = capture_.capturePrimaryScreen();
-    for (int waited = 0; programStillShows(picture) && waited < kSettleLimitMs; waited += kSettlePauseMs) {
+    for (int waited = 0; programStillShows(picture, previous) && waited < kSettleLimitMs; waited += kSettlePauseMs) {
         QThread::msleep(kSettlePauseMs);
-        picture = capture_.capturePrimaryScreen();
+        previous = std::exchange(picture, capture_.capturePrimaryScreen());
     }
     const QString folder = desktopDirectory();
     const QString path = QDir(folder).filePath(fromGbk(screenshotFileName(clock_.now())));

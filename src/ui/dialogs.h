@@ -19,8 +19,9 @@ namespace tidelark {
 // A box the teacher must answer never opens where it cannot be seen: it
 // belongs to the program's window in front (the always-on-top panel included),
 // opens above it with the keyboard focus, and stays on top of other programs
-// when none of ours is showing. `parent` names the window that asks; the box
-// goes over whatever window of the program is in front at that moment.
+// when none of ours is showing. `parent` names the window that asks, or none for
+// what the program says on its own (a reminder, a start-up notice): either way the
+// box goes over whatever window of the program is in front at that moment.
 class Dialogs {
 public:
     enum class Buttons { Ok, OkCancel, YesNo };

@@ -52,7 +52,9 @@ struct AppHost {
     int endRequests = 0;
     int toastMs = 150; // short toasts keep the tests quick
     QRect toastScreen{0, 0, 1280, 1024};
-    bool hasTray = true; // as on a desktop with a notification area
+    bool hasTray = true;            // as on a desktop with a notification area
+    bool realCapture = false;       // true: the screenshot captures the real screen
+    std::filesystem::path lockFile; // empty: one of the test's own
     QStringList openedLinks;
     // Services on a loopback port nobody listens on: the fetches fail at once, never reaching out.
     Endpoints endpoints = unreachableEndpoints();
@@ -80,7 +82,7 @@ struct AppHost {
         clock.setTime(hour, minute);
         AppEnvironment env;
         env.dataDirectory = dir.path();
-        env.lockFile = dir / "lock";
+        env.lockFile = lockFile.empty() ? dir / "lock" : lockFile;
         env.clock = &clock;
         env.dialogs = &dialogs;
         auto recording = std::make_unique<RecordingRing>();
@@ -88,7 +90,7 @@ struct AppHost {
         env.ring = std::move(recording);
         auto fakeCapture = std::make_unique<FakeScreenCapture>();
         capture = fakeCapture.get();
-        env.screenCapture = std::move(fakeCapture);
+        env.screenCapture = realCapture ? makeScreenCapture() : std::move(fakeCapture);
         env.desktopDirectory = dir / "Desktop";
         env.toastDisplayMs = toastMs;
         env.toastScreen = toastScreen;

@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -70,6 +71,7 @@ private slots:
     void replacesAFileOfTheSameName();
     void failureIsToldAndTheWindowComesBack_data();
     void failureIsToldAndTheWindowComesBack();
+    void waitsWhileTheScreenStillShowsTheWindow_data();
     void waitsWhileTheScreenStillShowsTheWindow();
 };
 
@@ -101,8 +103,11 @@ void ScreenshotTest::realCaptureOnTheDesktopWithoutTheFloatingWindow() {
     const QString saved = shot.take();
 
     QCOMPARE(saved, qpath(home / "桌面") + QLatin1Char('/') + kName);
-    // One look at the screen with the window up (to know when it has gone), then the picture without it.
-    QCOMPARE(shownAtCapture, std::vector<bool>({true, false}));
+    // One look at the screen with the window up (to know when it has gone), then pictures
+    // without it until its place has settled: never one with it.
+    QVERIFY(shownAtCapture.size() >= 3);
+    QVERIFY(shownAtCapture.front());
+    QVERIFY(std::none_of(shownAtCapture.begin() + 1, shownAtCapture.end(), [](bool shown) { return shown; }));
     QVERIFY(s.floating->isVisible());
     QVERIFY(s.dialogs.asked().isEmpty());
 
@@ -177,32 +182,54 @@ void ScreenshotTest::failureIsToldAndTheWindowComesBack() {
     }
 }
 
+void ScreenshotTest::waitsWhileTheScreenStillShowsTheWindow_data() {
+    // How much of the window each capture after the first still shows; after the list, nothing.
+    QTest::addColumn<QList<qreal>>("seen");
+    QTest::addColumn<bool>("staysUp");
+    QTest::addColumn<int>("calls");
+    // The look with the window up, two with it lingering, one without and one more that
+    // shows the place settled.
+    QTest::newRow("a window manager that takes its time") << QList<qreal>{1, 1} << false << 5;
+    // A compositor fading the window out: each frame differs from the last until it is gone.
+    QTest::newRow("a compositor fading it out") << QList<qreal>{0.75, 0.5, 0.25} << false << 6;
+    // It never goes: after a second of short pauses the picture is taken as it is.
+    QTest::newRow("never goes") << QList<qreal>{} << true << 27;
+}
+
 void ScreenshotTest::waitsWhileTheScreenStillShowsTheWindow() {
-    // A window manager that takes its time: the window's face stays on the screen for a few
-    // captures after it was hidden. The kept picture is the first one without it.
-    for (const int lingering : {3, 1000}) {
-        Shot s;
-        QVERIFY(QTest::qWaitForWindowExposed(s.floating.get()));
-        const QRect place = s.floating->geometry();
-        const QImage face = s.floating->grab().toImage();
-        FakeScreenCapture capture;
-        capture.size = QGuiApplication::primaryScreen()->geometry().size();
-        capture.paint = [&](QImage& screen) {
-            if (capture.calls <= lingering) {
-                QPainter(&screen).drawImage(place.topLeft(), face);
-            }
-        };
-        Screenshot shot(*s.floating, s.clock, capture, s.dialogs, s.dir / "Desktop");
-        const QImage saved(shot.take());
-        QVERIFY(!saved.isNull());
-        if (lingering == 3) {
-            QCOMPARE(capture.calls, 4); // the look with the window up, two with it lingering, the picture
-            QVERIFY(!isMagenta(saved.pixelColor(place.center())));
-        } else {
-            // It never goes: after a second of short pauses the picture is taken as it is.
-            QCOMPARE(capture.calls, 27);
-            QVERIFY(isMagenta(saved.pixelColor(place.center())));
+    QFETCH(QList<qreal>, seen);
+    QFETCH(bool, staysUp);
+    QFETCH(int, calls);
+    Shot s;
+    QVERIFY(QTest::qWaitForWindowExposed(s.floating.get()));
+    const QRect place = s.floating->geometry();
+    const QImage face = s.floating->grab().toImage();
+    FakeScreenCapture capture;
+    capture.size = QGuiApplication::primaryScreen()->geometry().size();
+    const QColor desktop = capture.capturePrimaryScreen().pixelColor(place.center());
+    capture.calls = 0;
+    capture.paint = [&](QImage& screen) {
+        const qsizetype after = capture.calls - 2; // the first capture shows the window up
+        const qreal opacity = staysUp || after < 0 ? 1.0 : after < seen.size() ? seen[after] : 0.0;
+        if (opacity > 0) {
+            QPainter painter(&screen);
+            painter.setOpacity(opacity);
+            painter.drawImage(place.topLeft(), face);
         }
+    };
+    Screenshot shot(*s.floating, s.clock, capture, s.dialogs, s.dir / "Desktop");
+    const QImage saved(shot.take());
+    QVERIFY(!saved.isNull());
+    QCOMPARE(capture.calls, calls);
+    const QColor kept = saved.pixelColor(place.center());
+    if (staysUp) {
+        QVERIFY(isMagenta(kept));
+    } else {
+        // The desktop as it is without the window (within what JPEG changes).
+        QVERIFY2(qAbs(kept.red() - desktop.red()) + qAbs(kept.green() - desktop.green()) +
+                         qAbs(kept.blue() - desktop.blue()) <
+                     12,
+                 qPrintable(kept.name()));
     }
 }
 

@@ -2,7 +2,14 @@
 # Runs a test on a small real desktop of its own: an Xvfb screen of 1366 x 768, the
 # openbox window manager and a trayer notification area at the bottom right. A
 # window manager places, decorates and clips windows that a bare X server leaves alone.
+# With --compositor first, the xcompmgr compositing manager runs as well: windows are
+# then drawn through it, see-through ones blended, and what leaves the screen lingers.
 set -euo pipefail
+compositor=0
+if [ "${1:-}" = "--compositor" ]; then
+    compositor=1
+    shift
+fi
 dir=$(mktemp -d)
 pids=()
 cleanup() {
@@ -19,6 +26,13 @@ export DISPLAY=":$(head -n 1 "$dir/display")"
 openbox >"$dir/openbox.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 200); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.05; done
+
+if [ "$compositor" = 1 ]; then
+    xcompmgr -f >"$dir/xcompmgr.log" 2>&1 &
+    pids+=($!)
+    for _ in $(seq 200); do pgrep -x xcompmgr >/dev/null && break; sleep 0.05; done
+    sleep 0.3
+fi
 
 trayer --edge bottom --align right --widthtype request --heighttype pixel --height 24 >"$dir/trayer.log" 2>&1 &
 pids+=($!)
