@@ -94,6 +94,15 @@ QString whyNotInFront(const QWidget* box) {
     return {};
 }
 
+// With TIDELARK_SHOTS set to a directory, saves the whole screen there, as the teacher sees it.
+void saveScreen(const QString& name) {
+    const QString dir = qEnvironmentVariable("TIDELARK_SHOTS");
+    if (!dir.isEmpty()) {
+        QTest::qWait(500); // drawn, and faded in where a compositor does that
+        makeScreenCapture()->capturePrimaryScreen().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
+}
+
 QDialog* boxUp() {
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if ((qobject_cast<QMessageBox*>(w) != nullptr || qobject_cast<QFileDialog*>(w) != nullptr ||
@@ -161,6 +170,7 @@ Front answerInFront(Application& app, const std::function<void()>& open, const Q
             return;
         }
         answered.insert(box.data());
+        saveScreen(QString::fromUtf8(QTest::currentDataTag()) + QLatin1Char('-') + QString::number(seen.opened));
         if (!fileName.isEmpty() && qobject_cast<QFileDialog*>(box.data()) != nullptr) {
             // In place of the proposed name, as a teacher types over it.
             run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+a")});
@@ -255,6 +265,7 @@ void FrontTest::everyBoxOpensInFrontOfTheOnTopPanel() {
         QVERIFY(d != nullptr);
         d->startButton->click();
         app.floating().dialogAction->trigger();
+        QVERIFY(QTest::qWaitForWindowExposed(d));
         seen = answerInFront(app, [&] { d->close(); });
         QVERIFY(!app.floating().isLessonRunning()); // Enter is OK: the lesson ended
     } else if (path == QStringLiteral("update")) {
