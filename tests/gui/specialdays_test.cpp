@@ -324,9 +324,9 @@ void SpecialDaysTest::windowExportsAndImports() {
     QCOMPARE(app.editor().rowCount(), 6);
     QVERIFY(app.editor().rowText(1).find(gbk("七年级2班")) != std::string::npos);
     QCOMPARE(storedWeek(app.table()).size(), std::size_t{6});
-    // Monday now has three classes; the scan has run, and the list's 10:00 row is still next
-    // (the walk stops there, before the appended rows).
-    QCOMPARE(app.panel().counterLabel->text(), QStringLiteral("已上0节课，今日还有3节课"));
+    // Monday now has three classes; the scan has run: at 9:00 the appended 8:55 class has
+    // begun and counts as taught, and the 10:00 row is next.
+    QCOMPARE(app.panel().counterLabel->text(), QStringLiteral("已上1节课，今日还有2节课"));
     QCOMPARE(app.state().nextTaskRow, 0);
 }
 
