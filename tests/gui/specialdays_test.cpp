@@ -105,6 +105,8 @@ private slots:
     void windowRefusesBadFilesAndKeepsTheTable();
     void twoClassesTimetablesAnnounceEveryClass();
     void aGbkFileIsImportedAndSaidSo();
+    void greetingNearMidnightIsTheComputersDay_data();
+    void greetingNearMidnightIsTheComputersDay();
 };
 
 void SpecialDaysTest::makeUpSundayFollowsFriday() {
@@ -435,6 +437,35 @@ void SpecialDaysTest::aGbkFileIsImportedAndSaidSo() {
     d->importOkButton->click();
     QCOMPARE(lastMessage(host), QStringLiteral("已导入1节课。\n文件不是 UTF-8 编码，已按 GBK 编码读取。"));
     QCOMPARE(app.editor().rowText(1), ScheduleEntryLine::build(2, gbk("早上"), gbk("第1节"), gbk("数学"), 8, 0, 1));
+}
+
+void SpecialDaysTest::greetingNearMidnightIsTheComputersDay_data() {
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("day");
+    QTest::addColumn<int>("weekday");
+    QTest::addColumn<int>("second");
+    QTest::addColumn<QString>("greeting");
+    // +90: the bell is still on Monday 23:59:00 while the computer has passed midnight.
+    QTest::newRow("bell behind") << 90 << 15 << 2 << 30 << QStringLiteral("12月15日 星期2");
+    // -90: the bell is on Tuesday while the computer still shows Monday 23:59.
+    QTest::newRow("bell ahead") << -90 << 14 << 1 << 0 << QStringLiteral("12月14日 星期1");
+}
+
+void SpecialDaysTest::greetingNearMidnightIsTheComputersDay() {
+    QFETCH(int, offset);
+    QFETCH(int, day);
+    QFETCH(int, weekday);
+    QFETCH(int, second);
+    QFETCH(QString, greeting);
+    AppHost host;
+    host.storeClasses({classLine(1, "10班", 10, 0, 1)});
+    storeSpecialDays(host, {}, offset);
+    Application& app = host.start(22, 0);
+    host.clock.setDate(2026, 12, day, weekday);
+    host.clock.setTime(day == 15 ? 0 : 23, day == 15 ? 0 : 59, second);
+    app.scan().run();
+    const QString text = app.panel().greetingLabel->text();
+    QVERIFY2(text.endsWith(greeting), qPrintable(text)); // no special-day note from the other day
 }
 
 QTEST_MAIN(SpecialDaysTest)
