@@ -158,9 +158,9 @@ inline std::shared_ptr<QString> clickNextToast() {
 }
 
 // Notes the message of every toast that comes up and clicks it away.
-class ToastWatch {
+class ToastClicker {
 public:
-    ToastWatch() {
+    ToastClicker() {
         QObject::connect(&poll_, &QTimer::timeout, [this] {
             for (QWidget* w : QApplication::topLevelWidgets()) {
                 if (w->objectName() != QStringLiteral("NotificationToast") || !w->isVisible()) {

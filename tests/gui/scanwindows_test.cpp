@@ -143,7 +143,7 @@ void ScanWindowsTest::aClassListedAfterALaterOneIsAnnounced() {
     QCOMPARE(panel.counterLabel->text(), QStringLiteral("已上0节课，今日还有2节课"));
 
     panel.ringPathEdit->setText(QStringLiteral("/music/上课.mp3"));
-    ToastWatch toasts;
+    ToastClicker toasts;
     for (int minute = 7 * 60 + 1; minute <= 10 * 60 + 1; ++minute) {
         host.clock.setTime(minute / 60, minute % 60);
         app.scan().onTimerTick();

@@ -126,7 +126,7 @@ void SpecialDaysTest::makeUpSundayFollowsFriday() {
 
     // Sunday's own 9:40 class does not ring; Friday's 10:00 does.
     panel.ringPathEdit->setText(QStringLiteral("/music/上课.mp3"));
-    ToastWatch toasts;
+    ToastClicker toasts;
     host.clock.setTime(9, 40);
     app.scan().onTimerTick();
     QVERIFY(host.ring->played.isEmpty());
@@ -207,7 +207,7 @@ void SpecialDaysTest::bellOffsetMovesEveryReminder() {
     QCOMPARE(panel.greetingLabel->text(), QStringLiteral("早上好！，今天是12月14日 星期1"));
 
     panel.ringPathEdit->setText(QStringLiteral("/music/上课.mp3"));
-    ToastWatch toasts;
+    ToastClicker toasts;
     const auto at = [&](int hour, int minute, int second) {
         host.clock.setTime(hour, minute, second);
         app.scan().onTimerTick();
@@ -399,7 +399,7 @@ void SpecialDaysTest::twoClassesTimetablesAnnounceEveryClass() {
 
     Application& app = host.start(7, 31);
     app.panel().ringPathEdit->setText(QStringLiteral("/music/上课.mp3"));
-    ToastWatch toasts;
+    ToastClicker toasts;
     QStringList started;
     for (int minute = 7 * 60 + 32; minute <= 14 * 60 + 5; ++minute) {
         host.clock.setTime(minute / 60, minute % 60);
