@@ -235,8 +235,8 @@ std::optional<Shape> judgeOnACopy(const std::filesystem::path& file, const std::
 }
 
 // Whether SQLite would play the journal back at all: only a journal that
-// begins with its magic number is hot. Any other leftover is deleted unplayed,
-// so there is nothing to judge.
+// begins with its magic number is. Any other leftover is deleted unplayed, so
+// the table alone needs judging, and no copy of the pair.
 bool journalHasValidHeader(const std::filesystem::path& journal) {
     static constexpr unsigned char kMagic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
     std::ifstream in(journal, std::ios::binary);
@@ -488,8 +488,14 @@ ScheduleDatabase::OpenResult ScheduleDatabase::open(const std::filesystem::path&
     const bool existed = std::filesystem::exists(file, ec);
 
     removeStaleJudgeCopies();
-    if (existed && hasContent(journalOf(file)) && journalHasValidHeader(journalOf(file))) {
-        std::optional<Shape> judged = judgeOnACopy(file, journalOf(file), password);
+    if (existed && hasContent(journalOf(file))) {
+        // A journal SQLite would play back is judged with the table on a copy;
+        // one it would not (no valid header), or one no copy can be made of, is
+        // judged in place, read-only, without the journal.
+        std::optional<Shape> judged;
+        if (journalHasValidHeader(journalOf(file))) {
+            judged = judgeOnACopy(file, journalOf(file), password);
+        }
         if (!judged) {
             judged = judgeInPlace(file, password);
         }
