@@ -11,7 +11,7 @@ packages=(
     fonts-noto-cjk fonts-arphic-ukai
     xvfb xauth trayer openbox xcompmgr x11-apps x11-utils xdotool imagemagick
     libyaml-cpp-dev sox libsox-fmt-mp3 lame desktop-file-utils appstream dpkg-dev
-    clang-format python3
+    clang-format python3 python3-yaml
     librsvg2-bin file # the package test: draws the scalable icon, reads file types
 )
 

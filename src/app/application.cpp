@@ -174,6 +174,7 @@ bool Application::start() {
     channel_->listen(InstanceChannel::socketFor(lockFile), [this] { bringForward(); });
 
     settings_ = std::make_unique<SettingsStore>(dataDir_);
+    settings_->removeLeftoverTempFiles();
     panel_ = std::make_unique<MainPanel>();
     tray_ = std::make_unique<TrayIcon>();
     tray_->setContextMenu(panel_->trayMenu);
@@ -186,7 +187,10 @@ bool Application::start() {
     // The bell offset and the special days come with the schedule's file.
     bellClock_->setOffsetSeconds(loadBellOffset(*table_));
     const LocalDateTime now = bellClock_->now();
-    dropPastSpecialDays(*table_, CalendarDate::of(now));
+    if (!dropPastSpecialDays(*table_, CalendarDate::of(now))) {
+        // Harmless for today (past rules match no date to come), but worth a line for whoever looks.
+        std::fprintf(stderr, "Tidelark: past special days could not be removed from the schedule's file\n");
+    }
     state_.todayWeekday = classesWeekdayFor(now, loadSpecialDays(*table_));
     state_.dayYear = now.year;
     state_.dayMonth = now.month;

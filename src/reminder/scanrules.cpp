@@ -24,32 +24,41 @@ bool rowIsToday(std::string_view row, int todayWeekday) {
 ScheduleWalk walkSchedule(const std::vector<std::string>& rows, int todayWeekday, int hour, int minute,
                           bool countPast) {
     ScheduleWalk walk;
+    int earliestStart = 0;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const int r = static_cast<int>(i);
         const std::string& row = rows[i];
-        walk.selectedRow = r;
         if (ScheduleEntryLine::isSkipped(row) || !rowIsToday(row, todayWeekday)) {
             continue;
         }
         const std::string rowHour = ScheduleEntryLine::startHourText(row);
+        bool toCome = false;
+        int startHour = hour;
         if (rowHour == hourText(hour)) {
-            if (minute <= ScheduleEntryLine::startMinute(row)) {
-                walk.nextTaskRow = r;
-                return walk;
-            }
+            toCome = minute <= ScheduleEntryLine::startMinute(row);
         } else {
-            for (int later = hour + 1; later <= 23; ++later) {
-                if (rowHour == hourText(later)) {
-                    walk.nextTaskRow = r;
-                    return walk;
-                }
+            for (int later = hour + 1; later <= 23 && !toCome; ++later) {
+                toCome = rowHour == hourText(later);
+                startHour = later;
             }
         }
-        // Begun this hour or in an earlier one (or a time that matches no hour).
-        if (countPast) {
-            ++walk.classesPast;
+        if (!toCome) {
+            // Begun this hour or in an earlier one (or a time that matches no hour).
+            if (countPast) {
+                ++walk.classesPast;
+            }
+            continue;
+        }
+        // Classes added during the run, by hand or by an import, come at the end
+        // of the list whatever their time: the earliest one is next, so that none
+        // is passed over unannounced. Of two at the same minute the first row wins.
+        const int start = startHour * 60 + ScheduleEntryLine::startMinute(row);
+        if (walk.nextTaskRow == -1 || start < earliestStart) {
+            walk.nextTaskRow = r;
+            earliestStart = start;
         }
     }
+    walk.selectedRow = walk.nextTaskRow != -1 ? walk.nextTaskRow : static_cast<int>(rows.size()) - 1;
     return walk;
 }
 

@@ -16,14 +16,15 @@ std::string clockMinuteText(int hour, int minute);
 bool rowIsToday(std::string_view row, int todayWeekday);
 
 struct ScheduleWalk {
-    int nextTaskRow = -1; // first row, in list order, of today's classes still to come; -1 = none
+    int nextTaskRow = -1; // today's earliest class still to come (the first row of a tie); -1 = none
     int selectedRow = -1; // where the list's selection rests: the next class, else the last row
     int classesPast = 0;  // today's classes the walk passed as begun (counted only when asked)
 };
 
-// Walks the rows in order: skipped rows and other days are passed over; a
-// class of today in the current hour is next while its minute has not passed;
-// one in a later hour is next; anything else has begun.
+// Walks every row: skipped rows and other days are passed over; a class of
+// today in the current hour is to come while its minute has not passed, one in
+// a later hour is to come, anything else has begun. The earliest class to come
+// is next, whatever its place in the list.
 ScheduleWalk walkSchedule(const std::vector<std::string>& rows, int todayWeekday, int hour, int minute, bool countPast);
 
 // The next class's start, "8时5分", read from its row (empty for no row).

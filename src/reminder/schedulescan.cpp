@@ -304,11 +304,15 @@ void ScheduleScan::showClassToast() {
 }
 
 void ScheduleScan::writeGreeting() {
-    // The date is the computer's; on a special day the greeting adds whose classes apply.
+    // The greeting is the computer's day: its date, its weekday and that date's
+    // special-day note. Only the reminders follow the bell, so near midnight the
+    // two may name different days; the greeting never mixes them.
     const LocalDateTime now = c_.clock.computerClock().now();
-    const std::string note = specialDayNote(c_.state.todayWeekday, c_.clock.now().weekday);
-    const int weekday = note.empty() ? c_.state.todayWeekday : now.weekday;
-    c_.panel.greetingLabel->setText(uiText(greetingText(now.hour, now.month, now.day, weekday) + note));
+    const ProgramState& s = c_.state;
+    const bool reminderDay = now.year == s.dayYear && now.month == s.dayMonth && now.day == s.dayOfMonth;
+    const int classesOf = reminderDay ? s.todayWeekday : classesWeekdayFor(now, loadSpecialDays(c_.table));
+    const std::string note = specialDayNote(classesOf, now.weekday);
+    c_.panel.greetingLabel->setText(uiText(greetingText(now.hour, now.month, now.day, now.weekday) + note));
 }
 
 void ScheduleScan::writeCounters() {

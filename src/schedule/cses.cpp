@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <new>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace tidelark {
 
@@ -20,8 +23,64 @@ constexpr int kLessonsPerDay = 5;
 constexpr int kLessonLengthMinutes = 40;
 // Beyond this the start time would leave its columns of the line.
 constexpr std::size_t kClassNameMaxBytes = 12;
-constexpr int kClassNameAt = 28;
-constexpr int kClassNameColumns = 12;
+
+// A name of nothing but spaces (ASCII, tab or full-width) names nothing.
+bool isBlank(std::string_view utf8) {
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        if (utf8[i] == ' ' || utf8[i] == '\t') {
+            ++i;
+        } else if (utf8.substr(i, 3) == "\xE3\x80\x80") {
+            i += 3;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether the bytes are well-formed UTF-8 (no overlong forms, no surrogates).
+bool isUtf8(std::string_view bytes) {
+    std::size_t i = 0;
+    const auto at = [&bytes](std::size_t k) {
+        return static_cast<unsigned char>(bytes[k]);
+    };
+    while (i < bytes.size()) {
+        const unsigned char b = at(i);
+        std::size_t extra = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (b < 0x80) {
+            ++i;
+            continue;
+        } else if (b >= 0xC2 && b <= 0xDF) {
+            extra = 1;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            extra = 2;
+            low = b == 0xE0 ? 0xA0 : 0x80;
+            high = b == 0xED ? 0x9F : 0xBF;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            extra = 3;
+            low = b == 0xF0 ? 0x90 : 0x80;
+            high = b == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return false;
+        }
+        if (i + extra >= bytes.size()) {
+            return false; // cut off at the end
+        }
+        if (at(i + 1) < low || at(i + 1) > high) {
+            return false;
+        }
+        for (std::size_t k = 2; k <= extra; ++k) {
+            if (at(i + k) < 0x80 || at(i + k) > 0xBF) {
+                return false;
+            }
+        }
+        i += extra + 1;
+    }
+    return true;
+}
 
 // A name from the file, quoted, for a message; nothing when GBK cannot show it.
 std::string quotedName(std::string_view utf8) {
@@ -95,6 +154,11 @@ std::string clockText(int minutes, int seconds = 0) {
     return buffer;
 }
 
+// "8时5分" (GBK), as the teacher reads a start time elsewhere in the program.
+std::string clockMinuteWords(int minutes) {
+    return std::to_string(minutes / 60) + gbk("时") + std::to_string(minutes % 60) + gbk("分");
+}
+
 std::optional<CsesWeeks> weeksOf(std::string_view text) {
     if (text == "all") {
         return CsesWeeks::All;
@@ -129,6 +193,32 @@ CsesReadResult readDocument(const YAML::Node& root) {
     if (!subjects.IsDefined() || !subjects.IsSequence()) {
         return refused(notCses(gbk("缺少科目列表（subjects）。")));
     }
+    const YAML::Node schedules = root["schedules"];
+    if (!schedules.IsDefined() || !schedules.IsSequence()) {
+        return refused(notCses(gbk("缺少课表列表（schedules）。")));
+    }
+    // Counted before anything is copied: aliases let a small file name one list
+    // of classes thousands of times over.
+    const std::string bound = std::to_string(kMaxCsesEntries);
+    const std::string tooMany = gbk("，远多于一份课表，没有导入。");
+    if (subjects.size() > kMaxCsesEntries) {
+        return refused(notCses(gbk("科目多于") + bound + gbk("个") + tooMany));
+    }
+    if (schedules.size() > kMaxCsesEntries) {
+        return refused(notCses(gbk("课表多于") + bound + gbk("个") + tooMany));
+    }
+    std::size_t classCount = 0;
+    for (std::size_t i = 0; i < schedules.size(); ++i) {
+        const YAML::Node classes = schedules[i].IsMap() ? schedules[i]["classes"] : YAML::Node();
+        if (classes.IsDefined() && classes.IsSequence()) {
+            classCount += classes.size();
+            if (classCount > kMaxCsesEntries) {
+                return refused(notCses(gbk("课程多于") + bound + gbk("节") + tooMany));
+            }
+        }
+    }
+
+    std::unordered_set<std::string> subjectNames;
     for (std::size_t i = 0; i < subjects.size(); ++i) {
         const YAML::Node s = subjects[i];
         const std::string where = nth(i) + gbk("科目");
@@ -137,7 +227,7 @@ CsesReadResult readDocument(const YAML::Node& root) {
         }
         CsesSubject subject;
         const auto name = scalar(s, "name");
-        if (!name || name->empty()) {
+        if (!name || isBlank(*name)) {
             return refused(notCses(where + gbk("没有名称（name）。")));
         }
         subject.name = *name;
@@ -148,18 +238,12 @@ CsesReadResult readDocument(const YAML::Node& root) {
         if (wrongType) {
             return refused(notCses(where + quotedName(subject.name) + gbk("的简称、教师或教室不是文字。")));
         }
-        const bool repeated = std::any_of(timetable.subjects.begin(), timetable.subjects.end(),
-                                          [&](const CsesSubject& other) { return other.name == subject.name; });
-        if (repeated) {
+        if (!subjectNames.insert(subject.name).second) {
             return refused(notCses(where + quotedName(subject.name) + gbk("与前面的科目重名。")));
         }
         timetable.subjects.push_back(std::move(subject));
     }
 
-    const YAML::Node schedules = root["schedules"];
-    if (!schedules.IsDefined() || !schedules.IsSequence()) {
-        return refused(notCses(gbk("缺少课表列表（schedules）。")));
-    }
     for (std::size_t i = 0; i < schedules.size(); ++i) {
         const YAML::Node s = schedules[i];
         if (!s.IsMap()) {
@@ -191,9 +275,7 @@ CsesReadResult readDocument(const YAML::Node& root) {
             }
             CsesClass cls;
             cls.subject = scalar(c, "subject").value_or(std::string());
-            const bool known = std::any_of(timetable.subjects.begin(), timetable.subjects.end(),
-                                           [&](const CsesSubject& subject) { return subject.name == cls.subject; });
-            if (!known) {
+            if (subjectNames.count(cls.subject) == 0) {
                 return refused(notCses(at + gbk("的科目") + quotedName(cls.subject) + gbk("不在科目列表中。")));
             }
             const auto start = scalar(c, "start_time");
@@ -207,21 +289,17 @@ CsesReadResult readDocument(const YAML::Node& root) {
                 return refused(notCses(at + gbk("的结束时间") + quotedName(end.value_or(std::string())) +
                                        gbk("不是“时:分:秒”（HH:MM:SS）的写法。")));
             }
+            // "08:45:00" against "09:00:00": the fixed form sorts as the clock does.
+            if (*end < *start) {
+                return refused(notCses(at + gbk("的结束时间") + quotedName(*end) + gbk("早于开始时间") +
+                                       quotedName(*start) + gbk("。")));
+            }
             cls.startMinute = *startMinute;
             schedule.classes.push_back(std::move(cls));
         }
         timetable.schedules.push_back(std::move(schedule));
     }
     return {std::move(timetable), {}};
-}
-
-// The class name as stored, up to the start-time column: bytes 28-39 without the padding.
-std::string storedClassName(std::string_view line) {
-    std::string name = midText(line, kClassNameAt, kClassNameColumns);
-    while (!name.empty() && name.back() == ' ') {
-        name.pop_back();
-    }
-    return name;
 }
 
 } // namespace
@@ -234,20 +312,47 @@ bool CsesTimetable::hasOddAndEvenWeeks() const {
     return has(CsesWeeks::Odd) && has(CsesWeeks::Even);
 }
 
-CsesReadResult readCses(std::string_view yamlText) {
+CsesReadResult readCses(std::string_view fileBytes) {
+    std::string text(fileBytes);
+    bool readAsGbk = false;
+    if (!isUtf8(text)) {
+        auto converted = gbkToUtf8(text);
+        if (!converted) {
+            return refused(gbk("文件不是 UTF-8 或 GBK 编码的文本。"));
+        }
+        text = std::move(*converted);
+        readAsGbk = true;
+    }
+    CsesReadResult result;
     try {
-        return readDocument(YAML::Load(std::string(yamlText)));
+        result = readDocument(YAML::Load(text));
     } catch (const YAML::Exception& e) {
         std::string where;
         if (e.mark.line >= 0) {
             where = gbk("第") + std::to_string(e.mark.line + 1) + gbk("行");
         }
         return refused(notCses(gbk("YAML格式有误") + (where.empty() ? "" : gbk("（") + where + gbk("）")) + gbk("。")));
+    } catch (const std::bad_alloc&) {
+        return refused(gbk("这个文件太大或太复杂，内存不够读取它，没有导入。"));
+    } catch (const std::exception&) {
+        return refused(notCses(gbk("文件无法读取。")));
     }
+    result.readAsGbk = readAsGbk && result.timetable.has_value();
+    return result;
+}
+
+std::string csesClassNameOf(const CsesSubject& subject) {
+    for (const std::string* name : {&subject.name, &subject.simplifiedName}) {
+        const auto converted = utf8ToGbk(*name);
+        if (converted && !isBlank(*name) && converted->size() <= kClassNameMaxBytes) {
+            return *converted;
+        }
+    }
+    return {};
 }
 
 CsesImportPlan planCsesImport(const CsesTimetable& timetable, const CsesImportChoice& choice,
-                              const WeekOccupancy& occupied) {
+                              const StoredWeek& stored) {
     CsesImportPlan plan;
     const auto refuse = [&plan](std::string problem) {
         plan.lines.clear();
@@ -276,11 +381,21 @@ CsesImportPlan planCsesImport(const CsesTimetable& timetable, const CsesImportCh
         }
     }
 
-    struct Taken {
-        int startMinute;
-        std::string className;
+    std::unordered_map<std::string, const CsesSubject*> subjectsByName;
+    for (const CsesSubject& subject : timetable.subjects) {
+        subjectsByName.emplace(subject.name, &subject);
+    }
+    const std::unordered_set<std::string> chosen(choice.subjects.begin(), choice.subjects.end());
+
+    struct Lesson {
+        int startMinute = 0;
+        std::string className; // GBK
+        int part = 0;          // 0 早上, 1 下午, 2 晚上
+        bool stored = false;
     };
-    std::array<std::vector<Taken>, kDaysOfWeek> days;
+    std::array<std::vector<Lesson>, kDaysOfWeek> days;
+    std::unordered_set<std::string> simplifiedNoted;
+    bool anyChosenClass = false;
     for (std::size_t i = 0; i < timetable.schedules.size(); ++i) {
         const CsesSchedule& s = timetable.schedules[i];
         if (pickWeeks && s.weeks != CsesWeeks::All && s.weeks != choice.weeks) {
@@ -288,26 +403,42 @@ CsesImportPlan planCsesImport(const CsesTimetable& timetable, const CsesImportCh
         }
         for (std::size_t j = 0; j < s.classes.size(); ++j) {
             const CsesClass& c = s.classes[j];
-            if (std::find(choice.subjects.begin(), choice.subjects.end(), c.subject) == choice.subjects.end()) {
+            if (chosen.count(c.subject) == 0) {
                 continue;
             }
+            anyChosenClass = true;
             std::string name;
             if (sharedName) {
                 name = *sharedName;
             } else {
-                const std::string at = classWhere(i, s.name, j);
+                const auto found = subjectsByName.find(c.subject);
+                const std::string fitting = found != subjectsByName.end() ? csesClassNameOf(*found->second) : "";
                 const auto converted = utf8ToGbk(c.subject);
-                if (!converted) {
-                    return refuse(at + gbk("的科目名称中有无法保存的字符，请填写班级名称。"));
-                }
-                if (converted->size() > kClassNameMaxBytes) {
+                if (converted && converted->size() <= kClassNameMaxBytes) {
+                    name = *converted;
+                } else if (!fitting.empty()) {
+                    // The full name has no room in the line; its simplified name has.
+                    name = fitting;
+                    if (simplifiedNoted.insert(c.subject).second) {
+                        plan.notes.push_back(gbk("科目") + quotedName(c.subject) + gbk("的名称太长，以简称“") + name +
+                                             gbk("”作班级名称。"));
+                    }
+                } else {
+                    const std::string at = classWhere(i, s.name, j);
+                    if (!converted) {
+                        return refuse(at + gbk("的科目名称中有无法保存的字符，请填写班级名称。"));
+                    }
                     return refuse(at + gbk("的科目名称") + quotedName(c.subject) +
                                   gbk("作班级名称太长（最多6个汉字或12个字母、数字），请填写班级名称。"));
                 }
-                name = *converted;
             }
-            days[static_cast<std::size_t>(s.enableDay - 1)].push_back({c.startMinute, std::move(name)});
+            const int hour = c.startMinute / 60;
+            days[static_cast<std::size_t>(s.enableDay - 1)].push_back(
+                {c.startMinute, std::move(name), partOfDayIndex(hour), false});
         }
+    }
+    if (!anyChosenClass) {
+        return refuse(gbk("所选科目在课表中没有课，没有导入任何课程。"));
     }
 
     for (int day = 1; day <= kDaysOfWeek; ++day) {
@@ -316,46 +447,95 @@ CsesImportPlan planCsesImport(const CsesTimetable& timetable, const CsesImportCh
             continue;
         }
         std::stable_sort(taken.begin(), taken.end(),
-                         [](const Taken& a, const Taken& b) { return a.startMinute < b.startMinute; });
+                         [](const Lesson& a, const Lesson& b) { return a.startMinute < b.startMinute; });
+
+        // The day as it stands: the stored classes, then each class accepted from the file.
+        std::vector<Lesson> week;
         std::vector<int> freeSlots;
+        const std::string dayText = gbk("星期") + std::to_string(day);
         for (int record = 1; record <= ScheduleDatabase::kRecordCount; ++record) {
-            if (!occupied[static_cast<std::size_t>(day - 1)][static_cast<std::size_t>(record - 1)]) {
+            const std::string& line = stored[static_cast<std::size_t>(day - 1)][static_cast<std::size_t>(record - 1)];
+            if (line.empty()) {
                 freeSlots.push_back(record);
+                continue;
+            }
+            const int hour = ScheduleEntryLine::startHour(line);
+            int part = partOfDayIndex(hour);
+            for (int p = 0; p < 3; ++p) {
+                if (midText(line, 10, 4) == partOfDayText(p)) {
+                    part = p; // as the teacher filed it
+                }
+            }
+            week.push_back({hour * 60 + ScheduleEntryLine::startMinute(line), ScheduleEntryLine::storedClassName(line),
+                            part, true});
+        }
+        const std::size_t storedCount = week.size();
+
+        for (Lesson& lesson : taken) {
+            const auto sameStart = [&lesson](const Lesson& other) {
+                return other.startMinute == lesson.startMinute;
+            };
+            const auto same = std::find_if(week.begin(), week.end(), [&](const Lesson& other) {
+                return sameStart(other) && other.className == lesson.className;
+            });
+            if (same != week.end()) {
+                ++plan.skippedDuplicates;
+                continue;
+            }
+            const auto other = std::find_if(week.begin(), week.end(), sameStart);
+            if (other != week.end()) {
+                plan.clashes.push_back(
+                    {dayText + " " + clockMinuteWords(lesson.startMinute) + " " + lesson.className, other->className});
+                if (!choice.importClashes) {
+                    continue;
+                }
+            }
+            week.push_back(lesson);
+        }
+
+        const std::size_t accepted = week.size() - storedCount;
+        if (accepted > freeSlots.size()) {
+            return refuse(gbk("星期") + std::to_string(day) + gbk("已有") + std::to_string(storedCount) +
+                          gbk("项任务，再导入") + std::to_string(accepted) + gbk("项就超过了一天最多15项任务。"));
+        }
+        std::array<bool, 3> capped{};
+        for (std::size_t k = storedCount; k < week.size(); ++k) {
+            const Lesson& lesson = week[k];
+            // Its place among the day's classes of the same part, earlier ones
+            // first; at the same minute the stored and the earlier-listed first.
+            int place = 1;
+            for (std::size_t o = 0; o < week.size(); ++o) {
+                const Lesson& other = week[o];
+                if (o != k && other.part == lesson.part &&
+                    (other.startMinute < lesson.startMinute || (other.startMinute == lesson.startMinute && o < k))) {
+                    ++place;
+                }
+            }
+            if (place > kLessonsPerDay) {
+                capped[static_cast<std::size_t>(lesson.part)] = true;
+            }
+            const int hour = lesson.startMinute / 60;
+            const int slot = freeSlots[k - storedCount];
+            plan.lines.push_back({day, slot,
+                                  ScheduleEntryLine::build(day, partOfDayText(lesson.part),
+                                                           lessonNumberText(std::min(place, kLessonsPerDay)),
+                                                           lesson.className, hour, lesson.startMinute % 60, slot)});
+        }
+        for (int p = 0; p < 3; ++p) {
+            if (capped[static_cast<std::size_t>(p)]) {
+                // The line has one digit for the lesson number.
+                plan.notes.push_back(dayText + partOfDayText(p) + gbk("的课多于5节，第5节以后的课都记为第5节。"));
             }
         }
-        if (taken.size() > freeSlots.size()) {
-            const std::size_t have = ScheduleDatabase::kRecordCount - freeSlots.size();
-            return refuse(gbk("星期") + std::to_string(day) + gbk("已有") + std::to_string(have) +
-                          gbk("项任务，再导入") + std::to_string(taken.size()) + gbk("项就超过了一天最多15项任务。"));
-        }
-        for (std::size_t k = 0; k < taken.size(); ++k) {
-            const int hour = taken[k].startMinute / 60;
-            const int minute = taken[k].startMinute % 60;
-            const int lesson = static_cast<int>(k % kLessonsPerDay) + 1;
-            const int slot = freeSlots[k];
-            plan.lines.push_back(
-                {day, slot,
-                 ScheduleEntryLine::build(day, partOfDayText(partOfDayIndex(hour)), lessonNumberText(lesson),
-                                          taken[k].className, hour, minute, slot)});
-        }
     }
-    if (plan.lines.empty()) {
-        return refuse(gbk("所选科目在课表中没有课，没有导入任何课程。"));
+    if (!plan.clashes.empty() && !choice.importClashes) {
+        plan.notes.push_back(gbk("跳过") + std::to_string(plan.clashes.size()) + gbk("节与已有的课同时开始的课。"));
     }
     return plan;
 }
 
-WeekOccupancy occupancyOf(ScheduleDatabase& table) {
-    WeekOccupancy occupied{};
-    for (int day = 1; day <= kDaysOfWeek; ++day) {
-        const std::string field = gbk("星期") + std::to_string(day);
-        for (int record = 1; record <= ScheduleDatabase::kRecordCount; ++record) {
-            table.goToRecord(record);
-            occupied[static_cast<std::size_t>(day - 1)][static_cast<std::size_t>(record - 1)] =
-                !table.readText(field).empty();
-        }
-    }
-    return occupied;
+StoredWeek storedWeekOf(ScheduleDatabase& table) {
+    return table.readWeek();
 }
 
 bool storeCsesImport(ScheduleDatabase& table, const CsesImportPlan& plan) {
@@ -398,7 +578,7 @@ std::string writeCses(const std::vector<std::string>& lines) {
         if (day < 1 || day > kDaysOfWeek) {
             continue;
         }
-        const std::string name = gbkToUtf8(storedClassName(line)).value_or(std::string());
+        const std::string name = gbkToUtf8(ScheduleEntryLine::storedClassName(line)).value_or(std::string());
         if (name.empty()) {
             continue;
         }
@@ -413,7 +593,7 @@ std::string writeCses(const std::vector<std::string>& lines) {
     out << YAML::Key << "version" << YAML::Value << 1;
     out << YAML::Key << "subjects" << YAML::Value << YAML::BeginSeq;
     for (const std::string& name : subjects) {
-        out << YAML::BeginMap << YAML::Key << "name" << YAML::Value << name << YAML::EndMap;
+        out << YAML::BeginMap << YAML::Key << "name" << YAML::Value << YAML::DoubleQuoted << name << YAML::EndMap;
     }
     out << YAML::EndSeq;
     out << YAML::Key << "schedules" << YAML::Value << YAML::BeginSeq;
@@ -421,7 +601,7 @@ std::string writeCses(const std::vector<std::string>& lines) {
         std::stable_sort(lessons.begin(), lessons.end(),
                          [](const Lesson& a, const Lesson& b) { return a.startMinute < b.startMinute; });
         out << YAML::BeginMap;
-        out << YAML::Key << "name" << YAML::Value << kDayNames[day - 1];
+        out << YAML::Key << "name" << YAML::Value << YAML::DoubleQuoted << kDayNames[day - 1];
         out << YAML::Key << "enable_day" << YAML::Value << day;
         out << YAML::Key << "weeks" << YAML::Value << "all";
         out << YAML::Key << "classes" << YAML::Value << YAML::BeginSeq;
@@ -429,8 +609,9 @@ std::string writeCses(const std::vector<std::string>& lines) {
             // A lesson late in the evening ends at midnight at the latest, so the file stays a valid day.
             const int end = lesson.startMinute + kLessonLengthMinutes;
             out << YAML::BeginMap;
-            out << YAML::Key << "subject" << YAML::Value << lesson.subject;
-            // Quoted, so that no YAML reader takes the time for a number.
+            // Quoted, so that no YAML reader takes a name such as 007 or yes, or a
+            // time, for a number or a flag.
+            out << YAML::Key << "subject" << YAML::Value << YAML::DoubleQuoted << lesson.subject;
             out << YAML::Key << "start_time" << YAML::Value << YAML::DoubleQuoted << clockText(lesson.startMinute);
             out << YAML::Key << "end_time" << YAML::Value << YAML::DoubleQuoted
                 << (end < 24 * 60 ? clockText(end) : clockText(24 * 60 - 1, 59));

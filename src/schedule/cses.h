@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,24 +48,33 @@ struct CsesTimetable {
 
 struct CsesReadResult {
     std::optional<CsesTimetable> timetable;
-    std::string problem; // GBK, names the entry at fault; empty when read
+    std::string problem;    // GBK, names the entry at fault; empty when read
+    bool readAsGbk = false; // the file was not UTF-8 but GBK, as Windows tools of schools often save
 };
 
-// Reads a CSES file. Anything that is not CSES version 1 (no YAML, a missing
-// or mistyped field, a weekday outside 1-7, a week kind other than all, odd
-// or even, a class of an unknown subject, a time that is not HH:MM:SS) is
-// refused with a message that says which entry.
-CsesReadResult readCses(std::string_view yamlText);
+// A real timetable has a few dozen subjects and classes. A file that names
+// more (often by aliases that repeat one list over and over) is refused before
+// anything is copied out of it.
+inline constexpr std::size_t kMaxCsesEntries = 5000;
+
+// Reads a CSES file, UTF-8 or else GBK. Anything that is not CSES version 1
+// (no YAML, a missing or mistyped field, a weekday outside 1-7, a week kind
+// other than all, odd or even, a class of an unknown subject, a time that is
+// not HH:MM:SS, a class that ends before it starts, a subject named only by
+// spaces, more than kMaxCsesEntries subjects or classes) is refused with a
+// message that says which entry.
+CsesReadResult readCses(std::string_view fileBytes);
 
 // The teacher's answers to the import's questions.
 struct CsesImportChoice {
     std::string className;             // UTF-8; empty: each class stores its subject's name
     std::vector<std::string> subjects; // UTF-8 names of the subjects to take
     CsesWeeks weeks = CsesWeeks::All;  // Odd or Even when the file has both
+    bool importClashes = false;        // also take classes that start with another class of the week
 };
 
-// Slots already taken in the table: [weekday - 1][record - 1].
-using WeekOccupancy = std::array<std::array<bool, 15>, 7>;
+// The class lines already stored: [weekday - 1][record - 1], empty for a free slot.
+using StoredWeek = std::array<std::array<std::string, 15>, 7>;
 
 struct PlannedLine {
     int weekday = 1;
@@ -72,21 +82,36 @@ struct PlannedLine {
     std::string line; // GBK, as the editor's Add builds it
 };
 
+// A class of the file that starts on the same weekday and minute as another class.
+struct CsesClash {
+    std::string imported; // GBK: "星期1 8时0分 七年级3班"
+    std::string existing; // GBK: the class name it meets
+};
+
 struct CsesImportPlan {
     std::vector<PlannedLine> lines; // weekday by weekday, each in order of start time
+    int skippedDuplicates = 0;      // already in the week: same weekday, start and class name
+    std::vector<CsesClash> clashes; // found, whether or not they are in `lines`
+    std::vector<std::string> notes; // GBK; what the teacher should know about the lines
     std::string problem;            // GBK; when set nothing may be stored
 };
 
 // Turns the chosen classes into class lines as the editor builds them: the
-// part of the day by the hour, the lesson number by the class's place in its
-// day, the first free slots of its weekday. Refused as a whole when a name
-// cannot be stored (GBK cannot hold it, over 12 bytes) or a weekday would pass
-// 15 classes.
-CsesImportPlan planCsesImport(const CsesTimetable& timetable, const CsesImportChoice& choice,
-                              const WeekOccupancy& occupied);
+// part of the day by the hour, the first free slots of its weekday, and the
+// lesson number by the class's place, in time order, among that weekday's
+// classes of the same part of the day, stored ones included (past the fifth
+// the number stays 第5节). A class already stored is skipped; one that
+// starts with a different class is taken only when the teacher says so.
+// Refused as a whole when a name cannot be stored (GBK cannot hold it, over
+// 12 bytes) or a weekday would pass 15 classes.
+CsesImportPlan planCsesImport(const CsesTimetable& timetable, const CsesImportChoice& choice, const StoredWeek& stored);
 
-// Which slots of the table hold a class.
-WeekOccupancy occupancyOf(ScheduleDatabase& table);
+// The class name a subject is stored under when no class name is given: its
+// name, else its simplified name when only that fits; empty when neither does.
+std::string csesClassNameOf(const CsesSubject& subject);
+
+// What the table holds, by weekday and slot.
+StoredWeek storedWeekOf(ScheduleDatabase& table);
 // Stores the planned lines in one transaction: all or nothing.
 bool storeCsesImport(ScheduleDatabase& table, const CsesImportPlan& plan);
 
@@ -94,7 +119,8 @@ bool storeCsesImport(ScheduleDatabase& table, const CsesImportPlan& plan);
 std::vector<std::string> storedWeek(ScheduleDatabase& table);
 // The week as CSES (UTF-8 YAML): one schedule per weekday with classes, every
 // week ("all"), the class name as the subject, the end 40 minutes after the
-// start (the lesson length the program assumes).
+// start (the lesson length the program assumes). Every name and time is a
+// quoted string, so no YAML reader takes 007, yes or 1:00 for a number or a flag.
 std::string writeCses(const std::vector<std::string>& lines);
 
 } // namespace tidelark

@@ -71,6 +71,22 @@ std::string ScheduleEntryLine::className(std::string_view line) {
     return cut(line, kClassNameAt, kClassNameWidth);
 }
 
+std::string ScheduleEntryLine::storedClassName(std::string_view line) {
+    std::string name = midText(line, kClassNameAt, 12);
+    while (!name.empty() && name.back() == ' ') {
+        name.pop_back();
+    }
+    return name;
+}
+
+bool ScheduleEntryLine::isSameClass(std::string_view line, int hour, int minute, std::string_view className) {
+    while (!className.empty() && className.back() == ' ') {
+        className.remove_suffix(1);
+    }
+    return !line.empty() && startHour(line) == hour && startMinute(line) == minute &&
+           storedClassName(line) == className;
+}
+
 std::string ScheduleEntryLine::startHourText(std::string_view line) {
     return cut(line, kHourAt, kHourWidth);
 }

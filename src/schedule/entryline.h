@@ -16,10 +16,14 @@ struct ScheduleEntryLine {
     static std::string build(int weekday, std::string_view partOfDay, std::string_view lessonText,
                              std::string_view className, int hour, int minute, int slot);
 
-    static bool isSkipped(std::string_view line);            // byte 1 is "*"
-    static std::string weekdayText(std::string_view line);   // bytes 1-6, spaces removed: "星期3"
-    static int weekdayDigit(std::string_view line);          // byte 6 as a number, 0 when not a digit
-    static std::string className(std::string_view line);     // bytes 28-37, spaces removed
+    static bool isSkipped(std::string_view line);          // byte 1 is "*"
+    static std::string weekdayText(std::string_view line); // bytes 1-6, spaces removed: "星期3"
+    static int weekdayDigit(std::string_view line);        // byte 6 as a number, 0 when not a digit
+    static std::string className(std::string_view line);   // bytes 28-37, spaces removed
+    // Bytes 28-39 without the padding: the class name whole, as it was stored.
+    static std::string storedClassName(std::string_view line);
+    // The line holds this class at this start: the same class met twice, not two classes.
+    static bool isSameClass(std::string_view line, int hour, int minute, std::string_view className);
     static std::string startHourText(std::string_view line); // bytes 50-53, spaces removed: "8时"
     static int startHour(std::string_view line);             // leading digits of startHourText
     static int startMinute(std::string_view line);           // bytes 54-55, spaces removed

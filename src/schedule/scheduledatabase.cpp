@@ -3,6 +3,10 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <array>
+#include <cctype>
+#include <chrono>
+#include <cstring>
+#include <fstream>
 #include <optional>
 #include <random>
 #include <string>
@@ -230,6 +234,94 @@ std::optional<Shape> judgeOnACopy(const std::filesystem::path& file, const std::
     return shape;
 }
 
+// Whether SQLite would play the journal back at all: only a journal that
+// begins with its magic number is. Any other leftover is deleted unplayed, so
+// the table alone needs judging, and no copy of the pair.
+bool journalHasValidHeader(const std::filesystem::path& journal) {
+    static constexpr unsigned char kMagic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+    std::ifstream in(journal, std::ios::binary);
+    char head[sizeof kMagic] = {};
+    in.read(head, sizeof head);
+    return in.gcount() == static_cast<std::streamsize>(sizeof head) && std::memcmp(head, kMagic, sizeof kMagic) == 0;
+}
+
+// "file:" URI of a path, for the open flags only a URI can carry.
+std::string fileUri(const std::filesystem::path& file) {
+    std::error_code ec;
+    const std::string path = std::filesystem::absolute(file, ec).string();
+    std::string uri = "file:";
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (const char c : path) {
+        const auto b = static_cast<unsigned char>(c);
+        if (std::isalnum(b) != 0 || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            uri += c;
+        } else {
+            uri += '%';
+            uri += kHex[b >> 4];
+            uri += kHex[b & 0x0F];
+        }
+    }
+    return uri;
+}
+
+// When no copy can be made (a full temp folder, TMPDIR naming a missing one):
+// whether the file is ours, read in place without the journal and without
+// writing anything. Only the key and the table's name are asked; the pages a
+// cut-off write changed are the journal's business. Empty when it cannot be read.
+std::optional<Shape> judgeInPlace(const std::filesystem::path& file, const std::string& password) {
+    sqlite3* db = nullptr;
+    const std::string uri = fileUri(file) + "?immutable=1";
+    if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        return std::nullopt;
+    }
+    std::optional<Shape> shape;
+    if (sqlite3_key(db, password.data(), static_cast<int>(password.size())) != SQLITE_OK ||
+        !execute(db, "PRAGMA kdf_iter = 4000")) {
+        shape = Shape::Foreign;
+    } else {
+        sqlite3_stmt* raw = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT count(*), sum(type = 'table' AND name = 'schedule') FROM sqlite_master", -1,
+                               &raw, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(raw);
+            shape = Shape::Foreign;
+        } else {
+            Statement count(raw);
+            if (sqlite3_step(count.get()) != SQLITE_ROW) {
+                shape = Shape::Foreign;
+            } else if (sqlite3_column_int(count.get(), 0) == 0) {
+                shape = Shape::Empty;
+            } else {
+                shape = sqlite3_column_int(count.get(), 1) == 1 ? Shape::Ours : Shape::Foreign;
+            }
+        }
+    }
+    sqlite3_close_v2(db);
+    return shape;
+}
+
+// A copy made for judging lives for a few milliseconds; one much older was left
+// by a process killed while it judged (a whole copy of a schedule).
+void removeStaleJudgeCopies() {
+    std::error_code ec;
+    const auto base = std::filesystem::temp_directory_path(ec);
+    if (ec) {
+        return;
+    }
+    const auto now = std::filesystem::file_time_type::clock::now();
+    for (std::filesystem::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        std::error_code entryError;
+        if (name.rfind("tidelark-judge-", 0) != 0 || !it->is_directory(entryError) || it->is_symlink(entryError)) {
+            continue;
+        }
+        const auto written = std::filesystem::last_write_time(it->path(), entryError);
+        if (!entryError && now - written > std::chrono::minutes(2)) {
+            std::filesystem::remove_all(it->path(), entryError);
+        }
+    }
+}
+
 } // namespace
 
 struct ScheduleDatabase::Impl {
@@ -395,14 +487,22 @@ ScheduleDatabase::OpenResult ScheduleDatabase::open(const std::filesystem::path&
     std::error_code ec;
     const bool existed = std::filesystem::exists(file, ec);
 
+    removeStaleJudgeCopies();
     if (existed && hasContent(journalOf(file))) {
-        const std::optional<Shape> judged = judgeOnACopy(file, journalOf(file), password);
+        // A journal SQLite would play back is judged with the table on a copy;
+        // one it would not (no valid header), or one no copy can be made of, is
+        // judged in place, read-only, without the journal.
+        std::optional<Shape> judged;
+        if (journalHasValidHeader(journalOf(file))) {
+            judged = judgeOnACopy(file, journalOf(file), password);
+        }
         if (!judged) {
-            return OpenResult::Failed; // nothing was touched
+            judged = judgeInPlace(file, password);
         }
-        if (*judged == Shape::Foreign) {
-            return OpenResult::Unreadable;
+        if (judged && *judged == Shape::Foreign) {
+            return OpenResult::Unreadable; // nothing was touched
         }
+        // Ours, or past judging: SQLite rolls the journal back as for any table of ours.
     }
 
     bool keyed = false;

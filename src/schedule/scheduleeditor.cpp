@@ -348,6 +348,19 @@ void ScheduleEditor::addEntry() {
         return; // the drop-down lists hold only the designed items; nothing else can be chosen
     }
 
+    // The same class at the same start on the same day is most likely a second
+    // click; stored twice, it would be announced and counted twice. (A full day
+    // is told as such below; there is nothing to ask then.)
+    const ScheduleDatabase::DayFields day = table_.readDay(weekday);
+    const bool full = std::none_of(day.begin(), day.end(), [](const std::string& stored) { return stored.empty(); });
+    const bool twice = !full && std::any_of(day.begin(), day.end(), [&](const std::string& stored) {
+        return ScheduleEntryLine::isSameClass(stored, *hour, *minute, *className);
+    });
+    if (twice && dialogs_.message(this, QStringLiteral("询问"), QStringLiteral("已有相同的课，仍然添加吗？"),
+                                  Dialogs::Buttons::YesNo, Dialogs::Icon::Question) != Dialogs::Answer::Yes) {
+        return;
+    }
+
     state_.firstScanPending = true;
 
     lessonBox->setCurrentIndex((lessonBox->currentIndex() + 1) % kLessonsPerDay);

@@ -148,12 +148,10 @@ bool saveSpecialDays(ScheduleDatabase& table, const SpecialDays& days) {
     return table.writeExtra(kSpecialDaysKey, encodeSpecialDays(days));
 }
 
-void dropPastSpecialDays(ScheduleDatabase& table, CalendarDate today) {
+bool dropPastSpecialDays(ScheduleDatabase& table, CalendarDate today) {
     const SpecialDays days = loadSpecialDays(table);
     const SpecialDays coming = comingDays(days, today);
-    if (coming.size() != days.size()) {
-        saveSpecialDays(table, coming);
-    }
+    return coming.size() == days.size() || saveSpecialDays(table, coming);
 }
 
 int loadBellOffset(const ScheduleDatabase& table) {

@@ -67,7 +67,7 @@ SpecialDays decodeSpecialDays(std::string_view text);
 SpecialDays loadSpecialDays(const ScheduleDatabase& table);
 bool saveSpecialDays(ScheduleDatabase& table, const SpecialDays& days);
 // Forgets the rules for dates before `today` (writing only when there were any).
-void dropPastSpecialDays(ScheduleDatabase& table, CalendarDate today);
+bool dropPastSpecialDays(ScheduleDatabase& table, CalendarDate today); // false when the save failed
 // Seconds the school's bell rings after the computer's clock (BellClock).
 int loadBellOffset(const ScheduleDatabase& table);
 bool saveBellOffset(ScheduleDatabase& table, int seconds);

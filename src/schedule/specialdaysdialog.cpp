@@ -27,6 +27,9 @@
 #include <QStackedWidget>
 #include <QTextCharFormat>
 
+#include <new>
+#include <stdexcept>
+
 namespace tidelark {
 
 namespace {
@@ -261,6 +264,19 @@ void SpecialDaysDialog::exportSchedule() {
 }
 
 void SpecialDaysDialog::importSchedule() {
+    // Nothing the file does may end the program: whatever escapes is a refusal.
+    try {
+        readImportFile();
+    } catch (const std::bad_alloc&) {
+        pending_.reset();
+        tell(QStringLiteral("这个文件太大或太复杂，内存不够读取它，没有导入。"), true);
+    } catch (const std::exception&) {
+        pending_.reset();
+        tell(QStringLiteral("这个文件无法读取，没有导入。"), true);
+    }
+}
+
+void SpecialDaysDialog::readImportFile() {
     const QString path = c_.dialogs.openFile(this, QStringLiteral("导入课表（CSES）"),
                                              QStringLiteral("CSES课表 (*.yaml *.yml);;所有文件 (*)"));
     if (path.isEmpty()) {
@@ -282,8 +298,13 @@ void SpecialDaysDialog::importSchedule() {
         return;
     }
     pending_ = std::move(*read.timetable);
+    pendingWasGbk_ = read.readAsGbk;
 
-    importFileLabel->setText(QStringLiteral("从文件导入：%1").arg(QFileInfo(path).fileName()));
+    QString fileText = QStringLiteral("从文件导入：%1").arg(QFileInfo(path).fileName());
+    if (pendingWasGbk_) {
+        fileText += QStringLiteral("（文件不是 UTF-8 编码，已按 GBK 编码读取）");
+    }
+    importFileLabel->setText(fileText);
     importClassEdit->clear();
     importSubjects->clear();
     for (const CsesSubject& subject : pending_->subjects) {
@@ -293,6 +314,13 @@ void SpecialDaysDialog::importSchedule() {
         }
         if (!subject.room.empty()) {
             text += QStringLiteral("（") + QString::fromStdString(subject.room) + QStringLiteral("）");
+        }
+        // Stored under its own name unless a class name is given; a name with no
+        // room in the line is offered under its simplified name.
+        const auto own = utf8ToGbk(subject.name);
+        const std::string fitting = csesClassNameOf(subject);
+        if ((!own || own->size() > 12) && !fitting.empty()) {
+            text += QStringLiteral("  [名称太长，不填班级名称时用简称“%1”]").arg(uiText(fitting));
         }
         auto* item = new QListWidgetItem(text, importSubjects);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
@@ -312,6 +340,16 @@ void SpecialDaysDialog::importSchedule() {
 }
 
 void SpecialDaysDialog::confirmImport() {
+    try {
+        storeChosenClasses();
+    } catch (const std::bad_alloc&) {
+        tell(QStringLiteral("内存不够，课程没有导入，课表没有改变。"), true);
+    } catch (const std::exception&) {
+        tell(QStringLiteral("导入时出错，课程没有导入，课表没有改变。"), true);
+    }
+}
+
+void SpecialDaysDialog::storeChosenClasses() {
     if (!pending_) {
         return;
     }
@@ -329,12 +367,38 @@ void SpecialDaysDialog::confirmImport() {
         choice.weeks = CsesWeeks::Even;
     }
 
-    const CsesImportPlan plan = planCsesImport(*pending_, choice, occupancyOf(c_.table));
+    const StoredWeek stored = storedWeekOf(c_.table);
+    CsesImportPlan plan = planCsesImport(*pending_, choice, stored);
     if (!plan.problem.empty()) {
         tell(uiText(plan.problem), true);
         return;
     }
-    if (!storeCsesImport(c_.table, plan)) {
+    if (!plan.clashes.empty()) {
+        // Two classes at one minute: one of them is likely a mistake, but a
+        // teacher may really split a double period. The teacher decides.
+        QString list;
+        constexpr std::size_t kShown = 10;
+        for (std::size_t i = 0; i < plan.clashes.size() && i < kShown; ++i) {
+            list += QStringLiteral("\n%1（已有：%2）")
+                        .arg(uiText(plan.clashes[i].imported), uiText(plan.clashes[i].existing));
+        }
+        if (plan.clashes.size() > kShown) {
+            list += QStringLiteral("\n……共%1节").arg(plan.clashes.size());
+        }
+        const auto answer = c_.dialogs.message(
+            this, QStringLiteral("询问"),
+            QStringLiteral("下面的课与已有的另一节课同时开始：%1\n\n仍然导入这些课吗？选“否”则跳过它们。").arg(list),
+            Dialogs::Buttons::YesNo, Dialogs::Icon::Question);
+        if (answer == Dialogs::Answer::Yes) {
+            choice.importClashes = true;
+            plan = planCsesImport(*pending_, choice, stored);
+            if (!plan.problem.empty()) {
+                tell(uiText(plan.problem), true);
+                return;
+            }
+        }
+    }
+    if (!plan.lines.empty() && !storeCsesImport(c_.table, plan)) {
         tell(QStringLiteral("课程未能保存到课程表文件，课表没有改变。请检查文件是否可写后再导入。"), true);
         return;
     }
@@ -342,14 +406,26 @@ void SpecialDaysDialog::confirmImport() {
     for (const PlannedLine& p : plan.lines) {
         lines.push_back(p.line);
     }
-    // As after the editor's Add: the rows come at the end of the list, and the
-    // next scan counts today's classes afresh.
-    c_.editor.appendScheduleLines(lines);
-    c_.state.firstScanPending = true;
     pending_.reset();
     pages->setCurrentIndex(0);
-    c_.runScan();
-    tell(QStringLiteral("已导入%1节课。").arg(lines.size()), false);
+    if (!lines.empty()) {
+        // As after the editor's Add: the rows come at the end of the list, and the
+        // next scan counts today's classes afresh.
+        c_.editor.appendScheduleLines(lines);
+        c_.state.firstScanPending = true;
+        c_.runScan();
+    }
+    QString text =
+        plan.skippedDuplicates == 0
+            ? QStringLiteral("已导入%1节课。").arg(lines.size())
+            : QStringLiteral("已导入%1节课，跳过%2节已有的课。").arg(lines.size()).arg(plan.skippedDuplicates);
+    if (pendingWasGbk_) {
+        text += QStringLiteral("\n文件不是 UTF-8 编码，已按 GBK 编码读取。");
+    }
+    for (const std::string& note : plan.notes) {
+        text += QStringLiteral("\n") + uiText(note);
+    }
+    tell(text, false);
 }
 
 void SpecialDaysDialog::tell(const QString& text, bool failed) {

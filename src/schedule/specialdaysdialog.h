@@ -87,11 +87,14 @@ private:
     void showRuleOfSelectedDate();
     void changeRule(const QDate& date, std::optional<int> classesOf);
     void changeOffset(int seconds);
+    void readImportFile();
+    void storeChosenClasses();
     void tell(const QString& text, bool failed);
     QDate today() const;
 
     SpecialDaysContext c_;
     std::optional<CsesTimetable> pending_; // the file read for import, while the questions are open
+    bool pendingWasGbk_ = false;           // that file was read as GBK
 };
 
 } // namespace tidelark

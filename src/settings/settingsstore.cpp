@@ -1,5 +1,6 @@
 #include "settings/settingsstore.h"
 
+#include "platform/durablefile.h"
 #include "text/textops.h"
 
 #include <cmath>
@@ -39,30 +40,41 @@ std::string SettingsStore::readSettingText(std::string_view fileName) const {
 }
 
 bool SettingsStore::writeSettingText(std::string_view fileName, std::string_view gbkText) const {
-    // Write beside the file and rename over it, so a setting is never left half written.
+    // Write beside the file, on the disk, and rename over it, so a setting is
+    // never left half written or, after a power cut, empty though reported saved.
     const auto target = dir_ / fileName;
-    auto temp = target;
-    temp += ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            return false;
-        }
-        out.write(gbkText.data(), static_cast<std::streamsize>(gbkText.size()));
-        out.flush();
-        if (!out) {
-            std::error_code ec;
-            std::filesystem::remove(temp, ec);
-            return false;
-        }
-    }
+    const auto temp = tempFileOf(target);
     std::error_code ec;
+    if (!writeFileDurably(temp, gbkText)) {
+        std::filesystem::remove(temp, ec);
+        return false;
+    }
     std::filesystem::rename(temp, target, ec);
     if (ec) {
         std::filesystem::remove(temp, ec);
         return false;
     }
+    syncDirectory(dir_); // the rename itself; the setting is already whole either way
     return true;
+}
+
+void SettingsStore::removeLeftoverTempFiles() const {
+    // A write killed before its rename leaves its temporary file; the setting
+    // itself is still the old one.
+    for (const std::string_view name :
+         {kHealthPeriodFile, kRingFile, kFloatingWindowFile, kEffectFile, kCloseBehaviourFile, kAutostartFile}) {
+        const auto temp = tempFileOf(dir_ / name);
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(std::filesystem::symlink_status(temp, ec))) {
+            std::filesystem::remove(temp, ec);
+        }
+    }
+}
+
+std::filesystem::path SettingsStore::tempFileOf(const std::filesystem::path& file) {
+    auto temp = file;
+    temp += ".tmp";
+    return temp;
 }
 
 bool SettingsStore::deleteSettingFile(std::string_view fileName) const {

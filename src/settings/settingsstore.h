@@ -37,6 +37,10 @@ public:
     bool writeSettingText(std::string_view fileName, std::string_view gbkText) const;
     // Removes the file; a missing file is no error.
     bool deleteSettingFile(std::string_view fileName) const;
+    // Removes what a write cut off before its rename left beside the settings ("<name>.tmp").
+    void removeLeftoverTempFiles() const;
+    // Where a new setting is written before it replaces the file.
+    static std::filesystem::path tempFileOf(const std::filesystem::path& file);
 
     // The health-reminder timer period in ms from "set.dll": stored minutes x
     // 60000, truncated; 0 (off) when empty, not a number, or not positive. A

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QStringList>
 #include <QTest>
 #include <QTimer>
@@ -157,5 +158,32 @@ inline std::shared_ptr<QString> clickNextToast() {
     poll->start();
     return seen;
 }
+
+// Notes the message of every toast that comes up and clicks it away.
+class ToastClicker {
+public:
+    ToastClicker() {
+        QObject::connect(&poll_, &QTimer::timeout, [this] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (w->objectName() != QStringLiteral("NotificationToast") || !w->isVisible()) {
+                    continue;
+                }
+                if (auto* message = w->findChild<QLabel*>(QStringLiteral("透明标签1"))) {
+                    if (!clicked_.contains(w)) {
+                        clicked_.append(w);
+                        messages.append(message->text());
+                        QTest::mouseClick(message, Qt::LeftButton);
+                    }
+                }
+            }
+        });
+        poll_.start(5);
+    }
+    QStringList messages;
+
+private:
+    QTimer poll_;
+    QList<QPointer<QWidget>> clicked_;
+};
 
 } // namespace tidelark::testing

@@ -6,9 +6,11 @@
 
 #include "lesson/floatingstatuswindow.h"
 #include "panel/mainpanel.h"
+#include "panel/trayicon.h"
 #include "reminder/schedulescan.h"
 
 #include <QEvent>
+#include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 
@@ -44,6 +46,7 @@ private slots:
     void floatingWindowChangesOnlyWithItsState_data();
     void floatingWindowChangesOnlyWithItsState();
     void underAToastTheWindowsAreAsTheScanLeftThemBefore();
+    void aClassListedAfterALaterOneIsAnnounced();
 };
 
 void ScanWindowsTest::floatingWindowChangesOnlyWithItsState_data() {
@@ -126,6 +129,31 @@ void ScanWindowsTest::underAToastTheWindowsAreAsTheScanLeftThemBefore() {
         QCOMPARE(app.floating().pagePeriod(), keepFloating ? 6000 : 0);
         QVERIFY(app.panel().isAlwaysOnTop());
     }
+}
+
+// The 10:00 class was added before the 8:00 one, so it comes first in the list;
+// from 7:00 on, both get their five-minute toast, their ring and their start.
+void ScanWindowsTest::aClassListedAfterALaterOneIsAnnounced() {
+    AppHost host;
+    host.storeClasses({classLine(1, "10班", 10, 0, 1), classLine(1, "8班", 8, 0, 2)});
+    Application& app = host.start(7, 0);
+    MainPanel& panel = app.panel();
+    QCOMPARE(app.state().nextTaskRow, 1);
+    QCOMPARE(panel.promptLabel->text(), QStringLiteral("下节上课班级：8班   上课时间：8时0分"));
+    QCOMPARE(panel.counterLabel->text(), QStringLiteral("已上0节课，今日还有2节课"));
+
+    panel.ringPathEdit->setText(QStringLiteral("/music/上课.mp3"));
+    ToastClicker toasts;
+    for (int minute = 7 * 60 + 1; minute <= 10 * 60 + 1; ++minute) {
+        host.clock.setTime(minute / 60, minute % 60);
+        app.scan().onTimerTick();
+    }
+    QCOMPARE(
+        toasts.messages,
+        (QStringList{QStringLiteral("5分钟后开始上课\n上课班级：【8班】"), QStringLiteral("快去【8班】上课吧"),
+                     QStringLiteral("5分钟后开始上课\n上课班级：【10班】"), QStringLiteral("快去【10班】上课吧")}));
+    QCOMPARE(host.ring->played.size(), 2);
+    QCOMPARE(panel.counterLabel->text(), QStringLiteral("已上2节课，今日还有0节课"));
 }
 
 QTEST_MAIN(ScanWindowsTest)

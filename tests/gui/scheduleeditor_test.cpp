@@ -114,6 +114,7 @@ private slots:
     void advancesStartTime_data();
     void advancesStartTime();
     void fifteenPerWeekday();
+    void theSameClassTwiceIsAsked();
     void refusesWhatWouldShiftTheColumns_data();
     void refusesWhatWouldShiftTheColumns();
     void validatorsKeepHourAndMinuteShort();
@@ -352,6 +353,7 @@ void ScheduleEditorTest::listKeepsTableOrderAndAppendsAdds() {
     // An added class goes to the first free slot of its day, but to the end of the list.
     ed.autoAdvanceBox->setChecked(false);
     rig.enter(1, "8", "0", "3班");
+    rig.dialogs.answerNext(Dialogs::Answer::Yes); // the same class is stored already: added anyway
     ed.addButton->click();
     QCOMPARE(ed.rowCount(), 5);
     QCOMPARE(ed.rowText(4), someLine(1, 2));
@@ -478,6 +480,44 @@ void ScheduleEditorTest::fifteenPerWeekday() {
     QCOMPARE(rig.countText(), QStringLiteral("共有【16】项任务"));
 }
 
+void ScheduleEditorTest::theSameClassTwiceIsAsked() {
+    Rig rig;
+    ScheduleEditor& ed = *rig.editor;
+    rig.store(1, 1, someLine(1, 1)); // Monday 8:00 3班
+    ed.loadScheduleList();
+    ed.autoAdvanceBox->setChecked(false);
+    const auto before = rig.allFields();
+
+    // No: nothing changes, not even the lesson number.
+    rig.enter(1, "8", "0", "3班");
+    const int lesson = ed.lessonBox->currentIndex();
+    rig.dialogs.answerNext(Dialogs::Answer::No);
+    ed.addButton->click();
+    QCOMPARE(rig.dialogs.asked().size(), 1);
+    QCOMPARE(rig.dialogs.asked().last().title, QStringLiteral("询问"));
+    QCOMPARE(rig.dialogs.asked().last().text, QStringLiteral("已有相同的课，仍然添加吗？"));
+    QCOMPARE(rig.dialogs.asked().last().buttons, Dialogs::Buttons::YesNo);
+    QVERIFY(rig.allFields() == before);
+    QCOMPARE(ed.rowCount(), 1);
+    QCOMPARE(ed.lessonBox->currentIndex(), lesson);
+
+    // Another class at that minute, or the same class at another, is not asked about.
+    rig.enter(1, "8", "0", "4班");
+    ed.addButton->click();
+    rig.enter(1, "8", "1", "3班");
+    ed.addButton->click();
+    QCOMPARE(rig.dialogs.asked().size(), 1);
+    QCOMPARE(ed.rowCount(), 3);
+
+    // Yes: stored in the next free slot like any other class.
+    rig.enter(1, "8", "0", "3班");
+    rig.dialogs.answerNext(Dialogs::Answer::Yes);
+    ed.addButton->click();
+    QCOMPARE(rig.dialogs.asked().size(), 2);
+    QCOMPARE(ed.rowCount(), 4);
+    QCOMPARE(ScheduleEntryLine::slotNumber(rig.field(4, 1)), 4);
+}
+
 void ScheduleEditorTest::refusesWhatWouldShiftTheColumns_data() {
     QTest::addColumn<QString>("className");
     QTest::addColumn<QString>("hour");
@@ -597,6 +637,7 @@ void ScheduleEditorTest::deleteEmptiesTheSlotAndAddRefillsIt() {
     rig.enter(5, "8", "0", "3班");
     ed.partOfDayBox->setCurrentIndex(0);
     ed.lessonBox->setCurrentIndex(0);
+    rig.dialogs.answerNext(Dialogs::Answer::Yes); // the same class is stored already: added anyway
     ed.addButton->click();
     const std::string refilled = rig.field(12, 5);
     QCOMPARE(refilled, someLine(5, 12));

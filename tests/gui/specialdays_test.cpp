@@ -46,33 +46,6 @@ void storeSpecialDays(AppHost& host, const SpecialDays& days, int bellOffset = 0
     QVERIFY(saveBellOffset(table, bellOffset));
 }
 
-// Notes the message of every toast that comes up and clicks it away.
-class ToastWatch {
-public:
-    ToastWatch() {
-        QObject::connect(&poll_, &QTimer::timeout, [this] {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                if (w->objectName() != QStringLiteral("NotificationToast") || !w->isVisible()) {
-                    continue;
-                }
-                if (auto* message = w->findChild<QLabel*>(QStringLiteral("透明标签1"))) {
-                    if (!clicked_.contains(w)) {
-                        clicked_.append(w);
-                        messages.append(message->text());
-                        QTest::mouseClick(message, Qt::LeftButton);
-                    }
-                }
-            }
-        });
-        poll_.start(5);
-    }
-    QStringList messages;
-
-private:
-    QTimer poll_;
-    QList<QPointer<QWidget>> clicked_;
-};
-
 SpecialDaysDialog* openDialog(Application& app) {
     app.panel().specialDaysAction->trigger();
     for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -95,6 +68,24 @@ Application& startOnMonday(AppHost& host) {
     return host.start(9, 0);
 }
 
+// The teacher imports these subjects of a timetable of tests/data/cses under a class name.
+void importFrom(AppHost& host, SpecialDaysDialog* d, const QString& path, const QString& className,
+                const QStringList& subjects) {
+    host.dialogs.answerNextFile(path);
+    d->importButton->click();
+    QCOMPARE(d->pages->currentIndex(), 1);
+    d->importClassEdit->setText(className);
+    for (int i = 0; i < d->importSubjects->count(); ++i) {
+        QListWidgetItem* item = d->importSubjects->item(i);
+        item->setCheckState(subjects.contains(item->data(Qt::UserRole).toString()) ? Qt::Checked : Qt::Unchecked);
+    }
+    d->importOkButton->click();
+}
+
+QString fixturePath(const char* name) {
+    return QStringLiteral(TIDELARK_TEST_DATA_DIR "/cses/") + QString::fromUtf8(name);
+}
+
 QString lastMessage(AppHost& host) {
     return host.dialogs.asked().isEmpty() ? QString() : host.dialogs.asked().last().text;
 }
@@ -112,6 +103,10 @@ private slots:
     void windowSetsDaysAndOffset();
     void windowExportsAndImports();
     void windowRefusesBadFilesAndKeepsTheTable();
+    void twoClassesTimetablesAnnounceEveryClass();
+    void aGbkFileIsImportedAndSaidSo();
+    void greetingNearMidnightIsTheComputersDay_data();
+    void greetingNearMidnightIsTheComputersDay();
 };
 
 void SpecialDaysTest::makeUpSundayFollowsFriday() {
@@ -131,7 +126,7 @@ void SpecialDaysTest::makeUpSundayFollowsFriday() {
 
     // Sunday's own 9:40 class does not ring; Friday's 10:00 does.
     panel.ringPathEdit->setText(QStringLiteral("/music/上课.mp3"));
-    ToastWatch toasts;
+    ToastClicker toasts;
     host.clock.setTime(9, 40);
     app.scan().onTimerTick();
     QVERIFY(host.ring->played.isEmpty());
@@ -212,7 +207,7 @@ void SpecialDaysTest::bellOffsetMovesEveryReminder() {
     QCOMPARE(panel.greetingLabel->text(), QStringLiteral("早上好！，今天是12月14日 星期1"));
 
     panel.ringPathEdit->setText(QStringLiteral("/music/上课.mp3"));
-    ToastWatch toasts;
+    ToastClicker toasts;
     const auto at = [&](int hour, int minute, int second) {
         host.clock.setTime(hour, minute, second);
         app.scan().onTimerTick();
@@ -324,9 +319,9 @@ void SpecialDaysTest::windowExportsAndImports() {
     QCOMPARE(app.editor().rowCount(), 6);
     QVERIFY(app.editor().rowText(1).find(gbk("七年级2班")) != std::string::npos);
     QCOMPARE(storedWeek(app.table()).size(), std::size_t{6});
-    // Monday now has three classes; the scan has run, and the list's 10:00 row is still next
-    // (the walk stops there, before the appended rows).
-    QCOMPARE(app.panel().counterLabel->text(), QStringLiteral("已上0节课，今日还有3节课"));
+    // Monday now has three classes; the scan has run: at 9:00 the appended 8:55 class has
+    // begun and counts as taught, and the 10:00 row is next.
+    QCOMPARE(app.panel().counterLabel->text(), QStringLiteral("已上1节课，今日还有2节课"));
     QCOMPARE(app.state().nextTaskRow, 0);
 }
 
@@ -346,6 +341,13 @@ void SpecialDaysTest::windowRefusesBadFilesAndKeepsTheTable() {
     QVERIFY(lastMessage(host).contains(QStringLiteral("第1个课表“星期一”的第1节课的开始时间“8:00:00”")));
     QCOMPARE(d->pages->currentIndex(), 0);
 
+    // Neither UTF-8 nor GBK: refused for what it is, not for a false reason.
+    std::ofstream(bad, std::ios::binary) << "version: 1\nsubjects:\n  - name: \xFF\xFE\n";
+    host.dialogs.answerNextFile(QString::fromStdString(bad.string()));
+    d->importButton->click();
+    QCOMPARE(lastMessage(host), QStringLiteral("文件不是 UTF-8 或 GBK 编码的文本。"));
+    QCOMPARE(d->pages->currentIndex(), 0);
+
     // A name too long is refused on the questions' page, which stays open.
     host.dialogs.answerNextFile(QStringLiteral(TIDELARK_TEST_DATA_DIR "/cses/grade7-class2.yaml"));
     d->importButton->click();
@@ -359,6 +361,111 @@ void SpecialDaysTest::windowRefusesBadFilesAndKeepsTheTable() {
 
     QCOMPARE(app.editor().rowCount(), 1);
     QVERIFY(fileBytes(host.dir / "Tidelark.edb") == before);
+}
+
+// A teacher takes their lessons from two classes' timetables, one file each;
+// the second file's classes come after the first's in the table, though earlier
+// in the day. On Monday every one of them is announced and rung.
+void SpecialDaysTest::twoClassesTimetablesAnnounceEveryClass() {
+    AppHost host;
+    {
+        Application& app = host.start(7, 0);
+        SpecialDaysDialog* d = openDialog(app);
+        QVERIFY(d != nullptr);
+        importFrom(host, d, fixturePath("grade7-class2.yaml"), QStringLiteral("七年级2班"),
+                   {QStringLiteral("数学"), QStringLiteral("物理")});
+        QCOMPARE(lastMessage(host), QStringLiteral("已导入5节课。"));
+        importFrom(host, d, fixturePath("grade7-class3.yaml"), QStringLiteral("七年级3班"), {QStringLiteral("数学")});
+        QCOMPARE(lastMessage(host), QStringLiteral("已导入2节课。"));
+
+        // The same file again adds nothing.
+        importFrom(host, d, fixturePath("grade7-class3.yaml"), QStringLiteral("七年级3班"), {QStringLiteral("数学")});
+        QCOMPARE(lastMessage(host), QStringLiteral("已导入0节课，跳过2节已有的课。"));
+        QCOMPARE(d->pages->currentIndex(), 0);
+
+        // 英语 of 七年级3班 starts with 七年级2班's maths: the teacher is asked, and No skips it.
+        const std::string before = fileBytes(host.dir / "Tidelark.edb");
+        host.dialogs.answerNext(Dialogs::Answer::No);
+        importFrom(host, d, fixturePath("grade7-class3.yaml"), QStringLiteral("七年级3班"), {QStringLiteral("英语")});
+        const auto& asked = host.dialogs.asked();
+        QCOMPARE(asked[asked.size() - 2].title, QStringLiteral("询问"));
+        QCOMPARE(asked[asked.size() - 2].buttons, Dialogs::Buttons::YesNo);
+        QVERIFY(asked[asked.size() - 2].text.contains(QStringLiteral("星期1 8时55分 七年级3班（已有：七年级2班）")));
+        QCOMPARE(lastMessage(host), QStringLiteral("已导入0节课。\n跳过1节与已有的课同时开始的课。"));
+        QVERIFY(fileBytes(host.dir / "Tidelark.edb") == before);
+        QCOMPARE(storedWeek(app.table()).size(), std::size_t{7});
+        host.app.reset();
+    }
+
+    Application& app = host.start(7, 31);
+    app.panel().ringPathEdit->setText(QStringLiteral("/music/上课.mp3"));
+    ToastClicker toasts;
+    QStringList started;
+    for (int minute = 7 * 60 + 32; minute <= 14 * 60 + 5; ++minute) {
+        host.clock.setTime(minute / 60, minute % 60);
+        app.scan().onTimerTick();
+    }
+    for (const QString& message : toasts.messages) {
+        if (message.startsWith(QStringLiteral("快去"))) {
+            started.append(message);
+        }
+    }
+    QCOMPARE(started,
+             (QStringList{QStringLiteral("快去【七年级3班】上课吧"), QStringLiteral("快去【七年级2班】上课吧"),
+                          QStringLiteral("快去【七年级3班】上课吧"), QStringLiteral("快去【七年级2班】上课吧")}));
+    QCOMPARE(toasts.messages.size(), 8); // and each had its five-minute toast
+    QCOMPARE(host.ring->played.size(), 4);
+    QCOMPARE(app.panel().counterLabel->text(), QStringLiteral("已上4节课，今日还有0节课"));
+}
+
+// A timetable saved by a Windows tool in GBK: read as GBK, and the teacher is told.
+void SpecialDaysTest::aGbkFileIsImportedAndSaidSo() {
+    AppHost host;
+    Application& app = startOnMonday(host);
+    SpecialDaysDialog* d = openDialog(app);
+    QVERIFY(d != nullptr);
+    const auto file = host.dir / "gbk.yaml";
+    std::ofstream(file, std::ios::binary) << gbk("version: 1\nsubjects:\n  - {name: 数学, teacher: 李老师}\n"
+                                                 "schedules:\n  - name: 星期二\n    enable_day: 2\n    weeks: all\n"
+                                                 "    classes:\n      - {subject: 数学, start_time: \"08:00:00\", "
+                                                 "end_time: \"08:45:00\"}\n");
+    host.dialogs.answerNextFile(QString::fromStdString(file.string()));
+    d->importButton->click();
+    QCOMPARE(d->importSubjects->item(0)->text(), QStringLiteral("数学 —— 李老师"));
+    QVERIFY(d->importFileLabel->text().contains(QStringLiteral("已按 GBK 编码读取")));
+    d->importSubjects->item(0)->setCheckState(Qt::Checked);
+    d->importOkButton->click();
+    QCOMPARE(lastMessage(host), QStringLiteral("已导入1节课。\n文件不是 UTF-8 编码，已按 GBK 编码读取。"));
+    QCOMPARE(app.editor().rowText(1), ScheduleEntryLine::build(2, gbk("早上"), gbk("第1节"), gbk("数学"), 8, 0, 1));
+}
+
+void SpecialDaysTest::greetingNearMidnightIsTheComputersDay_data() {
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("day");
+    QTest::addColumn<int>("weekday");
+    QTest::addColumn<int>("second");
+    QTest::addColumn<QString>("greeting");
+    // +90: the bell is still on Monday 23:59:00 while the computer has passed midnight.
+    QTest::newRow("bell behind") << 90 << 15 << 2 << 30 << QStringLiteral("12月15日 星期2");
+    // -90: the bell is on Tuesday while the computer still shows Monday 23:59.
+    QTest::newRow("bell ahead") << -90 << 14 << 1 << 0 << QStringLiteral("12月14日 星期1");
+}
+
+void SpecialDaysTest::greetingNearMidnightIsTheComputersDay() {
+    QFETCH(int, offset);
+    QFETCH(int, day);
+    QFETCH(int, weekday);
+    QFETCH(int, second);
+    QFETCH(QString, greeting);
+    AppHost host;
+    host.storeClasses({classLine(1, "10班", 10, 0, 1)});
+    storeSpecialDays(host, {}, offset);
+    Application& app = host.start(22, 0);
+    host.clock.setDate(2026, 12, day, weekday);
+    host.clock.setTime(day == 15 ? 0 : 23, day == 15 ? 0 : 59, second);
+    app.scan().run();
+    const QString text = app.panel().greetingLabel->text();
+    QVERIFY2(text.endsWith(greeting), qPrintable(text)); // no special-day note from the other day
 }
 
 QTEST_MAIN(SpecialDaysTest)

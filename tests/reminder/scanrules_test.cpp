@@ -64,7 +64,24 @@ INSTANTIATE_TEST_SUITE_P(
                  1,
                  1,
                  0},
-        WalkCase{"list order wins over the time of day", {line(1, "A", 10, 0), line(1, "B", 8, 0, 2)}, 7, 0, 0, 0, 0},
+        WalkCase{
+            "a class appended after a later one is next", {line(1, "A", 10, 0), line(1, "B", 8, 0, 2)}, 7, 0, 1, 1, 0},
+        WalkCase{"same hour: the earlier minute though listed last",
+                 {line(1, "A", 9, 50), line(1, "B", 9, 20, 2)},
+                 9,
+                 10,
+                 1,
+                 1,
+                 0},
+        WalkCase{"a begun class listed after the next one is counted",
+                 {line(1, "A", 10, 0), line(1, "B", 14, 0, 2), line(1, "C", 8, 0, 3)},
+                 9,
+                 0,
+                 0,
+                 0,
+                 1},
+        WalkCase{
+            "two classes at one minute: the first row", {line(1, "A", 11, 5), line(1, "B", 11, 5, 2)}, 7, 0, 0, 0, 0},
         WalkCase{"other weekdays are passed over", {line(2, "A", 10, 0), line(3, "B", 11, 0)}, 7, 0, -1, 1, 0},
         WalkCase{"empty list", {}, 7, 0, -1, -1, 0}));
 

@@ -14,9 +14,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -478,6 +480,97 @@ TEST_F(ScheduleTableTest, ForeignFileWithAJournalIsNeverRolledBack) {
     EXPECT_FALSE(table.isOpen());
     table.close();
     EXPECT_TRUE(snapshot(dir.path()) == before) << "the file or its journal changed";
+}
+
+// TMPDIR set for the life of the object: where (or whether) a copy for judging can be made.
+class TempFolder {
+public:
+    explicit TempFolder(const std::filesystem::path& folder) {
+        if (const char* old = std::getenv("TMPDIR")) {
+            old_ = old;
+        }
+        setenv("TMPDIR", folder.c_str(), 1);
+    }
+    ~TempFolder() {
+        if (old_) {
+            setenv("TMPDIR", old_->c_str(), 1);
+        } else {
+            unsetenv("TMPDIR");
+        }
+    }
+
+private:
+    std::optional<std::string> old_;
+};
+
+// A kill leaves a journal behind; with no temp folder to judge it in, the table
+// is judged in place: ours is rolled back and opened, a foreign one left as it is.
+TEST_F(ScheduleTableTest, LeftoverJournalWithNoTempFolderStillOpensOurTable) {
+    TempDir work;
+    makeOurTable(work / "table");
+    ASSERT_FALSE(HasFatalFailure());
+    makeHotJournal(work / "table", "tarp4183", file);
+    ASSERT_FALSE(HasFatalFailure());
+    TempFolder missing(work / "no such folder");
+
+    ASSERT_EQ(table.open(file), Result::Opened);
+    for (const int record : {1, 15}) {
+        table.goToRecord(record);
+        EXPECT_EQ(table.readText(weekdayField(1)), writerLine(record));
+        EXPECT_EQ(table.readText(weekdayField(2)), "");
+    }
+    table.close();
+    EXPECT_FALSE(std::filesystem::exists(ScheduleDatabase::journalOf(file)));
+}
+
+TEST_F(ScheduleTableTest, ForeignFileWithAJournalAndNoTempFolderIsLeftAlone) {
+    TempDir work;
+    {
+        ScheduleDatabase other;
+        ASSERT_EQ(other.open(work / "table", "another one"), Result::Created);
+    }
+    makeHotJournal(work / "table", "another one", file);
+    ASSERT_FALSE(HasFatalFailure());
+    const auto before = snapshot(dir.path());
+    TempFolder missing(work / "no such folder");
+
+    EXPECT_EQ(table.open(file), Result::Unreadable);
+    table.close();
+    EXPECT_TRUE(snapshot(dir.path()) == before) << "the file or its journal changed";
+}
+
+// A journal without a valid header is never played back: nothing to judge, no copy needed.
+TEST_F(ScheduleTableTest, JournalWithoutAHeaderNeedsNoJudging) {
+    makeOurTable(file);
+    ASSERT_FALSE(HasFatalFailure());
+    std::ofstream(ScheduleDatabase::journalOf(file), std::ios::binary) << std::string(512, '\0');
+    TempDir work;
+    TempFolder missing(work / "no such folder");
+
+    ASSERT_EQ(table.open(file), Result::Opened);
+    table.goToRecord(15);
+    EXPECT_EQ(table.readText(weekdayField(1)), writerLine(15));
+}
+
+// A copy left by a process killed while it judged is removed at the next open; a fresh one is not.
+TEST_F(ScheduleTableTest, StaleJudgeCopiesAreRemoved) {
+    TempDir temp;
+    TempFolder folder(temp.path());
+    const auto stale = temp / "tidelark-judge-12345";
+    const auto fresh = temp / "tidelark-judge-67890";
+    const auto other = temp / "someone-elses";
+    for (const auto& d : {stale, fresh, other}) {
+        std::filesystem::create_directory(d);
+        std::ofstream(d / "table") << "a copy";
+    }
+    const auto hourAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    std::filesystem::last_write_time(stale, hourAgo);
+    std::filesystem::last_write_time(other, hourAgo);
+
+    ASSERT_EQ(table.open(file), Result::Created);
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(fresh / "table"));
+    EXPECT_TRUE(std::filesystem::exists(other / "table"));
 }
 
 // A table another process keeps locked is in use, not damaged.

@@ -63,6 +63,36 @@ TEST(SettingsStore, DeleteRemovesAndMissingIsNoError) {
     EXPECT_EQ(store.readSettingText(SettingsStore::kAutostartFile), "");
 }
 
+// A write killed before its rename leaves "<name>.tmp"; start-up removes those
+// of the program's own settings and nothing else.
+TEST(SettingsStore, LeftoverTempFilesOfSettingsAreRemoved) {
+    testing::TempDir dir;
+    SettingsStore store(dir.path());
+    ASSERT_TRUE(store.writeSettingText(SettingsStore::kRingFile, "ring.mp3"));
+    std::ofstream(dir / "music.dll.tmp") << "half";
+    std::ofstream(dir / "xfc.dll.tmp") << "";
+    std::ofstream(dir / "notes.txt.tmp") << "someone else's";
+    store.removeLeftoverTempFiles();
+    EXPECT_FALSE(std::filesystem::exists(dir / "music.dll.tmp"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "xfc.dll.tmp"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "notes.txt.tmp"));
+    EXPECT_EQ(store.readSettingText(SettingsStore::kRingFile), "ring.mp3");
+}
+
+// A write that cannot reach the disk is reported and leaves the old setting.
+TEST(SettingsStore, FailedWriteKeepsTheOldSetting) {
+    if (!std::filesystem::exists("/dev/full")) {
+        GTEST_SKIP() << "no /dev/full";
+    }
+    testing::TempDir dir;
+    SettingsStore store(dir.path());
+    ASSERT_TRUE(store.writeSettingText(SettingsStore::kRingFile, "old.mp3"));
+    // The temporary file is a device that is always full.
+    std::filesystem::create_symlink("/dev/full", dir / "music.dll.tmp");
+    EXPECT_FALSE(store.writeSettingText(SettingsStore::kRingFile, "new.mp3"));
+    EXPECT_EQ(store.readSettingText(SettingsStore::kRingFile), "old.mp3");
+}
+
 TEST(SettingsStore, WriteIntoMissingDirectoryFails) {
     testing::TempDir dir;
     SettingsStore store(dir / "gone");
