@@ -387,15 +387,24 @@ UpdateDownloader::RangeEnd UpdateDownloader::fetchOneRange(std::int64_t& start, 
     }
     switch (answerKindOf(request.status())) {
     case AnswerKind::Refused:
-        message_ = request.statusText();
+        message_ = refusalMessage(request.status(), request.statusText());
         return RangeEnd::Finished;
     case AnswerKind::NoRanges:
         message_ = gbk("服务器不支持断点续传！");
         return RangeEnd::Finished;
     case AnswerKind::AlreadyWhole:
-        message_ = localFileMatchesWholeAnswer(request.contentRange(), position_)
-                       ? gbk("下载完毕")
-                       : gbk("本地文件与服务器上的文件不一致，请删除本地文件后重新下载。");
+        switch (judgeWholeAnswer(request.contentRange(), position_)) {
+        case WholeAnswerVerdict::Complete:
+            message_ = gbk("下载完毕");
+            break;
+        case WholeAnswerVerdict::OtherFile:
+            message_ = gbk("本地文件与服务器上的文件不一致，请删除本地文件后重新下载。");
+            break;
+        case WholeAnswerVerdict::LengthUnknown:
+            // Nothing shows that the local file is the whole archive (it may even be empty).
+            message_ = gbk("服务器没有说明文件的长度，无法确认下载已经完整，建议重试。");
+            break;
+        }
         return RangeEnd::Finished;
     case AnswerKind::Range:
         break;
