@@ -7,13 +7,12 @@
 
 #include <curl/curl.h>
 
+#include <optional>
 #include <vector>
 
 namespace tidelark {
 
 namespace {
-
-constexpr long kMaxRedirects = 5;
 
 char lowerAscii(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -84,6 +83,7 @@ public:
             }
             headers_ = grown;
         }
+        guard_.emplace(url);
         status_ = 0;
         statusText_.clear();
         contentRange_.clear();
@@ -102,7 +102,7 @@ public:
         ok = ok && curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
         ok = ok && curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK;
         ok = ok && curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
-        ok = ok && curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects) == CURLE_OK;
+        ok = ok && curl_easy_setopt(h, CURLOPT_MAXREDIRS, RedirectGuard::kMaxRedirects) == CURLE_OK;
         ok = ok && curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
         ok = ok && curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &Request::onHeader) == CURLE_OK;
         ok = ok && curl_easy_setopt(h, CURLOPT_HEADERDATA, this) == CURLE_OK;
@@ -140,6 +140,8 @@ public:
     const std::string& contentRange() const { return contentRange_; }
     const std::string& body() const { return body_; }
     bool bodyTooLong() const { return bodyTooLong_; }
+    // The answer redirected from https down to plain http, and was not followed.
+    bool refusedDowngrade() const { return guard_ && guard_->refusedDowngrade(); }
     // The answer did not come whole: no connection, or one broken off in the middle.
     bool failed() const { return result_ != CURLE_OK && !bodySkipped_ && !bodyTooLong_; }
 
@@ -163,6 +165,9 @@ private:
         auto* self = static_cast<Request*>(user);
         const std::size_t length = size * count;
         const std::string_view line(data, length);
+        if (!self->guard_->allowHeaderLine(line)) {
+            return 0; // ends the transfer: the redirect is not followed
+        }
         if (startsWithIgnoringCase(line, "HTTP/")) {
             // A new answer (after a redirect, the last one counts): "HTTP/1.1 206 Partial Content".
             self->contentRange_.clear();
@@ -213,6 +218,7 @@ private:
     std::size_t bodyCap_ = 0;
     bool bodyTooLong_ = false;
     bool bodySkipped_ = false;
+    std::optional<RedirectGuard> guard_;
 };
 
 UpdateDownloader::UpdateDownloader(const Clock& clock) : clock_(clock) {}
@@ -380,6 +386,10 @@ UpdateDownloader::RangeEnd UpdateDownloader::fetchOneRange(std::int64_t& start, 
         }
     }
 
+    if (request.refusedDowngrade()) {
+        message_ = gbk("下载地址被转到了不加密的网址，已停止下载。");
+        return RangeEnd::Finished;
+    }
     if (request.failed()) {
         // No answer, or one broken off in the middle: nothing of it is written.
         message_ = gbk("网络连接失败，建议重试。");
