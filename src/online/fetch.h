@@ -39,8 +39,11 @@ private:
     bool refusedDowngrade_ = false;
 };
 // For the fetches the interface thread waits on (the weather board, the timed news
-// fetch): a dead server may hold the teacher up for a few seconds, not half a minute.
-inline constexpr FetchLimits kInterfaceFetchLimits{std::chrono::milliseconds{5'000}, std::chrono::milliseconds{10'000}};
+// fetch, the update check): a dead server may hold the teacher up for a few seconds,
+// not half a minute, and an oversized answer is refused long before it could make
+// the panel stand still (a forecast or a notes page is a few kilobytes).
+inline constexpr FetchLimits kInterfaceFetchLimits{std::chrono::milliseconds{5'000}, std::chrono::milliseconds{10'000},
+                                                   512u * 1024u};
 
 // One GET of the URL (HTTP/1.0, "Accept: */*", the fixed user agent, no cache);
 // the whole body whatever the status code. Empty on every failure. When `abandon`
