@@ -144,6 +144,26 @@ bool RedirectGuard::allowHeaderLine(std::string_view line) {
     return true;
 }
 
+namespace {
+
+std::mutex trustMutex;
+std::string& trustFile() {
+    static std::string file;
+    return file;
+}
+
+} // namespace
+
+void setTrustedCertificates(const std::string& pemFile) {
+    const std::lock_guard lock(trustMutex);
+    trustFile() = pemFile;
+}
+
+std::string trustedCertificates() {
+    const std::lock_guard lock(trustMutex);
+    return trustFile();
+}
+
 void initCurlOnce() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -183,6 +203,10 @@ std::string fetchBytes(const std::string& url, const FetchLimits& limits, const 
     ok = ok && curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
     ok = ok && curl_easy_setopt(h, CURLOPT_MAXREDIRS, RedirectGuard::kMaxRedirects) == CURLE_OK;
     RedirectGuard guard(address);
+    const std::string trusted = trustedCertificates();
+    if (!trusted.empty()) {
+        ok = ok && curl_easy_setopt(h, CURLOPT_CAINFO, trusted.c_str()) == CURLE_OK;
+    }
     ok = ok && curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &onHeaderLine) == CURLE_OK;
     ok = ok && curl_easy_setopt(h, CURLOPT_HEADERDATA, &guard) == CURLE_OK;
     // Fetches run on worker threads too: no signals for time-outs.

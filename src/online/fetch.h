@@ -19,6 +19,11 @@ struct FetchLimits {
 // libcurl's global set-up, once for the whole program, before its first handle.
 void initCurlOnce();
 
+// The certificates https servers are checked against, a PEM file; empty (the
+// default) means the system's authorities. For tests that serve https on the loopback.
+void setTrustedCertificates(const std::string& pemFile);
+std::string trustedCertificates();
+
 // Redirects are followed at most five times, to http and https addresses only, and
 // never from https down to plain http: an address the school set up as encrypted
 // stays encrypted. Fed every header line of every answer in turn, the guard says

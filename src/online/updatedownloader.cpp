@@ -103,6 +103,10 @@ public:
         ok = ok && curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK;
         ok = ok && curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
         ok = ok && curl_easy_setopt(h, CURLOPT_MAXREDIRS, RedirectGuard::kMaxRedirects) == CURLE_OK;
+        const std::string trusted = trustedCertificates(); // libcurl keeps a copy
+        if (!trusted.empty()) {
+            ok = ok && curl_easy_setopt(h, CURLOPT_CAINFO, trusted.c_str()) == CURLE_OK;
+        }
         ok = ok && curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
         ok = ok && curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &Request::onHeader) == CURLE_OK;
         ok = ok && curl_easy_setopt(h, CURLOPT_HEADERDATA, this) == CURLE_OK;

@@ -2,6 +2,7 @@
 
 #include "support/loopbackserver.h"
 #include "support/tempdir.h"
+#include "support/tlsfront.h"
 
 #include <gtest/gtest.h>
 
@@ -222,6 +223,23 @@ TEST(FetchBytes, FollowsAtMostFiveRedirects) {
     LoopbackServer server(hops());
     EXPECT_EQ(fetchBytes(server.url("/hop5"), smallLimits()), "arrived");
     EXPECT_EQ(fetchBytes(server.url("/hop6"), smallLimits()), "");
+}
+
+// An https address redirected to plain http is not followed; https to https is.
+TEST(FetchBytes, NeverFollowsARedirectFromHttpsDownToHttp) {
+    LoopbackServer plain(LoopbackReply::send(httpResponse(200, "OK", "plain page")));
+    LoopbackServer behindTls([&plain](const std::string& request) {
+        const std::string path = pathOf(request);
+        if (path == "/down") {
+            return redirectTo(plain.url("/page"));
+        }
+        return path == "/across" ? redirectTo("/page") : LoopbackReply::send(httpResponse(200, "OK", "secure page"));
+    });
+    const testing::TlsFront tls(behindTls);
+
+    EXPECT_EQ(fetchBytes(tls.url("/across"), smallLimits()), "secure page");
+    EXPECT_EQ(fetchBytes(tls.url("/down"), smallLimits()), "");
+    EXPECT_TRUE(plain.requests().empty());
 }
 
 // Each row: the address asked for, then the header lines of the answers in order.

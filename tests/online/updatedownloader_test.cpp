@@ -4,6 +4,7 @@
 #include "support/fakeclock.h"
 #include "support/loopbackserver.h"
 #include "support/tempdir.h"
+#include "support/tlsfront.h"
 #include "text/gbk.h"
 
 #include <gtest/gtest.h>
@@ -409,6 +410,29 @@ TEST(UpdateDownloader, GuardsOfTheOperations) {
     EXPECT_FALSE(downloader.initialised());
     EXPECT_EQ(downloader.localPath(), "");
     EXPECT_EQ(downloader.chunkSize(), 0);
+}
+
+TEST(UpdateDownloader, ARedirectFromHttpsDownToHttpStopsTheDownload) {
+    const std::string content = archive(50000);
+    LoopbackServer plain(serving(content));
+    LoopbackServer site([&plain](const std::string&) {
+        return LoopbackReply::send(httpResponse(302, "Found", "", {{"Location", plain.url("/a.zip")}}));
+    });
+    const TlsFront tls(site);
+    Download d;
+    d.setUp(tls.url("/a.zip"));
+
+    EXPECT_FALSE(d.downloader.download());
+
+    EXPECT_EQ(d.finished.at(0).message, gbk("下载地址被转到了不加密的网址，已停止下载。"));
+    EXPECT_EQ(site.requests().size(), 1u);
+    EXPECT_TRUE(plain.requests().empty());
+    EXPECT_EQ(fileBytes(d.file), "");
+
+    // Over https all the way the same download goes through.
+    site.setHandler(serving(content));
+    EXPECT_TRUE(d.downloader.download());
+    EXPECT_EQ(fileBytes(d.file), content);
 }
 
 TEST(UpdateDownloader, ARefusedConnectionIsReported) {
