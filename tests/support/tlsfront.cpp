@@ -117,7 +117,7 @@ std::string askPlain(std::uint16_t port, const std::string& request) {
 } // namespace
 
 TlsFront::TlsFront(const LoopbackServer& plain) : plainPort_(plain.port()), certificate_(dir_ / "loopback.pem") {
-    tls_ = new Tls;
+    tls_ = std::make_unique<Tls>();
     tls_->context = contextWithFreshCertificate(certificate_);
     listenFd_ = listeningLoopbackSocket(port_);
     std::array<int, 2> wake{-1, -1};
@@ -138,7 +138,6 @@ TlsFront::~TlsFront() {
     ::close(listenFd_);
     ::close(wakeRead_);
     ::close(wakeWrite_);
-    delete tls_;
 }
 
 std::string TlsFront::url(std::string_view path) const {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -36,7 +37,7 @@ private:
     std::uint16_t plainPort_;
     TempDir dir_;
     std::filesystem::path certificate_;
-    Tls* tls_ = nullptr;
+    std::unique_ptr<Tls> tls_;
     int listenFd_ = -1;
     int wakeRead_ = -1;
     int wakeWrite_ = -1;
