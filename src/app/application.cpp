@@ -302,8 +302,10 @@ void Application::createWindows() {
     toast.openLink = env_.openLink;
     toast.ring = ring_.get();
     toast.repeatPending = &state_.toastRepeatPending;
-    news_ = std::make_unique<NewsHeadline>(NewsContext{state_, *panel_, env_.endpoints.news, toast, env_.openLink});
-    weather_ = std::make_unique<WeatherBoard>(WeatherContext{state_, *panel_, env_.endpoints.weather});
+    news_ = std::make_unique<NewsHeadline>(NewsContext{state_, *panel_, env_.endpoints.news, toast, env_.openLink,
+                                                       env_.interfaceFetchLimits, env_.backgroundFetchLimits});
+    weather_ = std::make_unique<WeatherBoard>(
+        WeatherContext{state_, *panel_, env_.endpoints.weather, env_.interfaceFetchLimits});
     auto startNewsFetch = [this] {
         news_->fetchOnWorker();
     };
@@ -386,7 +388,7 @@ void Application::connectCommands() {
     }
     updateCheck_ = std::make_unique<UpdateCheck>(UpdateCheckContext{
         state_, p, *dialogs_, *updateDownloader_, env_.endpoints.updateNotes, env_.endpoints.updateArchive, dataDir_,
-        openFolder, std::bind_front(&Application::endProgramAtOnce, this)});
+        openFolder, std::bind_front(&Application::endProgramAtOnce, this), env_.interfaceFetchLimits});
     connect(p.updateAction, &QAction::triggered, this, [this] { updateCheck_->checkForUpdate(); });
     connect(p.settingsAction, &QAction::triggered, this, &Application::openSettings);
     connect(p.settingsButton, &QAbstractButton::clicked, this, &Application::openSettings);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "online/endpoints.h"
+#include "online/fetch.h"
 #include "platform/autostart.h"
 #include "platform/ringplayer.h"
 #include "platform/screencapture.h"
@@ -58,6 +59,10 @@ struct AppEnvironment {
     bool runTimers = true;                        // false: a test drives the scan by hand
     std::function<bool()> trayAvailable;          // empty: ask the desktop whether it has a tray
     Endpoints endpoints = Endpoints::built();     // the services' addresses
+    // Limits of the fetches the interface waits on (weather, timed news, update check)
+    // and of those on worker threads (the news at start and after a scan).
+    FetchLimits interfaceFetchLimits = kInterfaceFetchLimits;
+    FetchLimits backgroundFetchLimits;
     std::unique_ptr<ScreenCapture> screenCapture; // null: the primary screen
     std::filesystem::path desktopDirectory;       // empty: the user's desktop directory
     // null: the desktop's list of programs started with it

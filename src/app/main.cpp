@@ -3,6 +3,8 @@
 
 #include <QApplication>
 
+#include <utility>
+
 #ifdef TIDELARK_QUIT_AFTER_FIRST_PAINT
 #include "firstpaint.h"
 #include "panel/mainpanel.h"
@@ -16,7 +18,10 @@ int main(int argc, char* argv[]) {
     app.setDesktopFileName(QStringLiteral("Tidelark3.1104"));
     app.setWindowIcon(tidelark::artwork::trayIcon());
 
-    tidelark::Application program{tidelark::AppEnvironment{}};
+    tidelark::AppEnvironment environment;
+    // The school's servers, as its IT set them in the system configuration.
+    environment.endpoints = tidelark::Endpoints::configured();
+    tidelark::Application program{std::move(environment)};
     if (!program.start()) {
         return 0;
     }

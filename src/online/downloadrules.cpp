@@ -1,5 +1,6 @@
 #include "online/downloadrules.h"
 
+#include "text/gbk.h"
 #include "text/textops.h"
 
 #include <limits>
@@ -79,7 +80,8 @@ RangeVerdict judgeRange(std::string_view contentRange, std::int64_t askedStart, 
         return RangeVerdict::Foreign;
     }
     if (contentRange.empty()) {
-        return RangeVerdict::LengthUnknown;
+        // Once the first range has told the total, every later one must say where it lies.
+        return knownTotal > 0 ? RangeVerdict::Foreign : RangeVerdict::LengthUnknown;
     }
     const ContentRange range = readContentRange(contentRange);
     if (!range.first || !range.last || *range.first != askedStart || *range.last < *range.first ||
@@ -95,13 +97,20 @@ RangeVerdict judgeRange(std::string_view contentRange, std::int64_t askedStart, 
     return RangeVerdict::Append;
 }
 
-bool localFileMatchesWholeAnswer(std::string_view contentRange, std::int64_t localLength) {
+WholeAnswerVerdict judgeWholeAnswer(std::string_view contentRange, std::int64_t localLength) {
     const auto total = afterLast(contentRange, "/");
-    if (!total) {
-        return true;
+    const auto length = total ? leadingNumber(*total) : std::nullopt;
+    if (!length) {
+        return WholeAnswerVerdict::LengthUnknown;
     }
-    const auto length = leadingNumber(*total);
-    return !length || *length == localLength;
+    return *length == localLength ? WholeAnswerVerdict::Complete : WholeAnswerVerdict::OtherFile;
+}
+
+std::string refusalMessage(long status, std::string_view reason) {
+    if (!reason.empty()) {
+        return std::string(reason);
+    }
+    return gbk("服务器返回错误（HTTP ") + std::to_string(status) + gbk("）。");
 }
 
 int percentOf(std::int64_t position, std::int64_t total) {

@@ -46,18 +46,28 @@ ContentRange readContentRange(std::string_view header);
 // Whether a 206 answer's bytes belong at the end of the local file.
 enum class RangeVerdict {
     Append,        // exactly the bytes asked for, of the file whose length we know
-    LengthUnknown, // no "Content-Range", or a total that is not a number: append, then stop
-    Foreign,       // bytes from elsewhere (another start, another length, another file): write nothing
+    LengthUnknown, // before the total is known, no "Content-Range" or a total that is no number:
+                   // append, then stop
+    Foreign,       // bytes from elsewhere (another start, another length, another file), or a
+                   // range that no longer says where it lies once the total is known: write nothing
 };
 // `askedStart` is the first byte asked for, `knownTotal` the total learned earlier in
 // this download (0 = none yet).
 RangeVerdict judgeRange(std::string_view contentRange, std::int64_t askedStart, std::int64_t chunkSize,
                         std::int64_t bodyLength, std::int64_t knownTotal);
 
-// A 416 answer counts as "the file is complete" unless its "Content-Range" names
-// a total other than the local file's length: then the local file is not the
-// server's file (it changed, or shrank, since the last download).
-bool localFileMatchesWholeAnswer(std::string_view contentRange, std::int64_t localLength);
+// What a 416 answer ("nothing at or after the start you asked for") says of the local file.
+enum class WholeAnswerVerdict {
+    Complete,      // its "Content-Range" names a total equal to the local file's length
+    OtherFile,     // it names another total: the file on the server changed or shrank since
+    LengthUnknown, // it names none (no header, "bytes */*", junk): nothing shows the file is whole
+};
+WholeAnswerVerdict judgeWholeAnswer(std::string_view contentRange, std::int64_t localLength);
+
+// What the teacher is told when the server refuses with a status of 300 or more: its
+// own reason, or, when it gave none (HTTP/2 has none), "服务器返回错误（HTTP 404）。" with
+// the status. GBK.
+std::string refusalMessage(long status, std::string_view reason);
 
 // position x 100 / total, truncated; 0 while the total is unknown.
 int percentOf(std::int64_t position, std::int64_t total);

@@ -12,7 +12,6 @@ namespace {
 
 // The browser the pages were written for; some portals send other markup to other agents.
 constexpr const char* userAgent = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
-constexpr long maxRedirects = 5;
 
 struct EasyDeleter {
     void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
@@ -25,6 +24,56 @@ struct BodySink {
     std::string bytes;
     std::size_t cap = 0;
 };
+
+char lowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        if (lowerAscii(text[i]) != lowerAscii(prefix[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string_view trimmedLine(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+// The scheme an address names ("https" of "HTTPS://host/"), lower case; empty for a
+// relative address ("/next", "//host/next"), which keeps the scheme it came from.
+std::string schemeOf(std::string_view address) {
+    std::string scheme;
+    for (const char c : address) {
+        if (c == ':') {
+            return scheme;
+        }
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        const bool allowed =
+            letter || (!scheme.empty() && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'));
+        if (!allowed) {
+            return {};
+        }
+        scheme += lowerAscii(c);
+    }
+    return {};
+}
+
+std::size_t onHeaderLine(char* data, std::size_t size, std::size_t count, void* user) {
+    const std::size_t length = size * count;
+    return static_cast<RedirectGuard*>(user)->allowHeaderLine(std::string_view(data, length)) ? length : 0;
+}
 
 // Stops the transfer as soon as the body passes the cap, so a hostile server
 // cannot make us hold more than the cap in memory.
@@ -69,6 +118,52 @@ long millisecondsOf(std::chrono::milliseconds d) {
 
 } // namespace
 
+RedirectGuard::RedirectGuard(std::string_view firstUrl) : secure_(schemeOf(firstUrl) == "https") {}
+
+bool RedirectGuard::allowHeaderLine(std::string_view line) {
+    if (startsWithIgnoringCase(line, "HTTP/")) {
+        const std::size_t codeAt = line.find(' ');
+        redirecting_ = codeAt != std::string_view::npos && codeAt + 1 < line.size() && line[codeAt + 1] == '3';
+        return true;
+    }
+    if (!redirecting_ || !startsWithIgnoringCase(line, "Location:")) {
+        return true;
+    }
+    const std::string scheme = schemeOf(trimmedLine(line.substr(9)));
+    if (scheme.empty()) {
+        return true;
+    }
+    if (scheme == "http" && secure_) {
+        refusedDowngrade_ = true;
+        return false;
+    }
+    if (scheme != "http" && scheme != "https") {
+        return false;
+    }
+    secure_ = scheme == "https";
+    return true;
+}
+
+namespace {
+
+std::mutex trustMutex;
+std::string& trustFile() {
+    static std::string file;
+    return file;
+}
+
+} // namespace
+
+void setTrustedCertificates(const std::string& pemFile) {
+    const std::lock_guard lock(trustMutex);
+    trustFile() = pemFile;
+}
+
+std::string trustedCertificates() {
+    const std::lock_guard lock(trustMutex);
+    return trustFile();
+}
+
 void initCurlOnce() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -106,7 +201,14 @@ std::string fetchBytes(const std::string& url, const FetchLimits& limits, const 
     ok = ok && curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
     ok = ok && curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK;
     ok = ok && curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
-    ok = ok && curl_easy_setopt(h, CURLOPT_MAXREDIRS, maxRedirects) == CURLE_OK;
+    ok = ok && curl_easy_setopt(h, CURLOPT_MAXREDIRS, RedirectGuard::kMaxRedirects) == CURLE_OK;
+    RedirectGuard guard(address);
+    const std::string trusted = trustedCertificates();
+    if (!trusted.empty()) {
+        ok = ok && curl_easy_setopt(h, CURLOPT_CAINFO, trusted.c_str()) == CURLE_OK;
+    }
+    ok = ok && curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &onHeaderLine) == CURLE_OK;
+    ok = ok && curl_easy_setopt(h, CURLOPT_HEADERDATA, &guard) == CURLE_OK;
     // Fetches run on worker threads too: no signals for time-outs.
     ok = ok && curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
     ok = ok && curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, millisecondsOf(limits.connectTimeout)) == CURLE_OK;

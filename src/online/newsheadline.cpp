@@ -79,6 +79,9 @@ int NewsHeadline::runningWorkers() {
 }
 
 void NewsHeadline::fetchOnWorker() {
+    if (c_.pageUrl.empty()) {
+        return; // no news portal set up: the line stays empty
+    }
     const std::shared_ptr<Workers> workers = workers_;
     {
         const std::lock_guard lock(workers->mutex);
@@ -86,9 +89,9 @@ void NewsHeadline::fetchOnWorker() {
     }
     ++workersInProcess;
     try {
-        std::thread([workers, url = c_.pageUrl] {
+        std::thread([workers, url = c_.pageUrl, limits = c_.workerLimits] {
             workers->post([](NewsHeadline& news) { news.writeLoading(); });
-            const std::string page = fetchPageText(url, FetchLimits{}, &workers->abandon);
+            const std::string page = fetchPageText(url, limits, &workers->abandon);
             workers->post([line = newsLineFromPage(page)](NewsHeadline& news) { news.writeResult(line); });
             {
                 const std::lock_guard lock(workers->mutex);
@@ -106,9 +109,12 @@ void NewsHeadline::fetchOnWorker() {
 }
 
 void NewsHeadline::fetchNewsHeadline() {
+    if (c_.pageUrl.empty()) {
+        return;
+    }
     waitProcessingEvents(0);
     writeLoading();
-    const std::string page = fetchPageText(c_.pageUrl, kInterfaceFetchLimits);
+    const std::string page = fetchPageText(c_.pageUrl, c_.interfaceLimits);
     writeResult(newsLineFromPage(page));
 }
 
@@ -134,6 +140,9 @@ void NewsHeadline::writeResult(const NewsLine& result) {
 }
 
 void NewsHeadline::onTimerTick() {
+    if (c_.pageUrl.empty()) {
+        return;
+    }
     ProgramState& s = c_.state;
     const QString before = c_.panel.newsLabel->text();
     s.lastNewsCaption = toGbk(before).value_or(std::string());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "online/fetch.h"
 #include "reminder/notificationtoast.h"
 
 #include <QObject>
@@ -19,12 +20,16 @@ struct ProgramState;
 struct NewsContext {
     ProgramState& state;
     MainPanel& panel;
-    // The portal's front page.
+    // The portal's front page; empty when none is set up: then nothing is fetched
+    // and the line stays empty.
     std::string pageUrl;
     // How a toast is shown (display time, screen, ring, repeat flag); the news fills in the rest.
     ToastOptions toastTemplate;
     // Opens an address in the browser; empty means the default browser.
     std::function<void(const QString&)> openLink;
+    // The timed fetch holds the interface up; the others run on a worker thread.
+    FetchLimits interfaceLimits = kInterfaceFetchLimits;
+    FetchLimits workerLimits;
 };
 
 // The headline at the bottom of the main panel: fetched at the first activation and

@@ -23,6 +23,13 @@ std::string notesSection(const std::string& page) {
     return textBetween(page, gbk("////开始"), gbk("////结束"));
 }
 
+// A check that could not run must not read as "you are up to date".
+void tellNotesUnreachable(MainPanel& panel, Dialogs& dialogs) {
+    panel.waitNoteLabel->hide();
+    dialogs.message(&panel, QStringLiteral("提示"), QStringLiteral("无法检查更新：网络不可用或服务器没有应答。"),
+                    Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
+}
+
 } // namespace
 
 UpdateCheck::UpdateCheck(UpdateCheckContext context) : c_(std::move(context)) {}
@@ -30,6 +37,12 @@ UpdateCheck::UpdateCheck(UpdateCheckContext context) : c_(std::move(context)) {}
 void UpdateCheck::checkForUpdate() {
     MainPanel& panel = c_.panel;
     ProgramState& state = c_.state;
+    if (c_.notesUrl.empty() || c_.archiveUrl.empty()) {
+        // This copy was given no update server (the notes page and the archive go together).
+        c_.dialogs.message(&panel, QStringLiteral("提示"), QStringLiteral("未设置更新服务器。"), Dialogs::Buttons::Ok,
+                           Dialogs::Icon::Warning);
+        return;
+    }
 
     // The fetch blocks: the waiting note is painted first.
     panel.waitNoteLabel->setText(QStringLiteral("请稍后，等待时间依当前网络质量而定"));
@@ -38,7 +51,13 @@ void UpdateCheck::checkForUpdate() {
     waitProcessingEvents(10);
     panel.setAlwaysOnTop(false);
 
-    state.updateNotesSection = notesSection(fetchPageText(c_.notesUrl));
+    const std::string page = fetchPageText(c_.notesUrl, c_.limits);
+    if (page.empty()) {
+        tellNotesUnreachable(panel, c_.dialogs);
+        restoreAlwaysOnTop();
+        return;
+    }
+    state.updateNotesSection = notesSection(page);
     const std::string newest = textBetween(state.updateNotesSection, gbk("最新版="), gbk("</p>"));
     panel.newestVersionEdit->setText(fromGbk(newest));
     state.captionAtCheck = toGbk(panel.windowTitle()).value_or(std::string());
@@ -46,7 +65,7 @@ void UpdateCheck::checkForUpdate() {
     const std::string version = textBetween(state.updateNotesSection, gbk("版本="), gbk("</p>"));
     panel.versionTextEdit->setText(fromGbk(version));
 
-    // An empty version text (no network, no section) is found in any caption: "no update".
+    // An empty version text (a page without the section) is found in any caption: "no update".
     if (findText(state.captionAtCheck, version) > 0) {
         panel.waitNoteLabel->hide();
         c_.dialogs.message(&panel, QStringLiteral("提示"), QStringLiteral("无更新信息！"), Dialogs::Buttons::Ok,
@@ -56,15 +75,24 @@ void UpdateCheck::checkForUpdate() {
             return; // the program is ending
         }
     }
-    if (panel.alwaysOnTopAction->isChecked()) {
-        panel.setAlwaysOnTop(true);
+    restoreAlwaysOnTop();
+}
+
+void UpdateCheck::restoreAlwaysOnTop() {
+    if (c_.panel.alwaysOnTopAction->isChecked()) {
+        c_.panel.setAlwaysOnTop(true);
     }
 }
 
 bool UpdateCheck::prepareUpdate() {
     ProgramState& state = c_.state;
     waitProcessingEvents(0);
-    state.updateNotesSection = notesSection(fetchPageText(c_.notesUrl));
+    const std::string page = fetchPageText(c_.notesUrl, c_.limits);
+    if (page.empty()) {
+        tellNotesUnreachable(c_.panel, c_.dialogs);
+        return false;
+    }
+    state.updateNotesSection = notesSection(page);
     state.newestVersionText = textBetween(state.updateNotesSection, gbk("最新版="), gbk("</p>"));
     // The caption begins with the product's name, so its number is 0: any positive version goes on.
     if (textToNumber(state.newestVersionText) - textToNumber(state.captionAtCheck) <= 0) {

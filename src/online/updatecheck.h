@@ -1,5 +1,7 @@
 #pragma once
 
+#include "online/fetch.h"
+
 #include <QString>
 
 #include <filesystem>
@@ -19,16 +21,18 @@ struct UpdateCheckContext {
     MainPanel& panel;
     Dialogs& dialogs;
     UpdateDownloader& downloader;
-    std::string notesUrl;   // the page with the "////开始" ... "////结束" section
-    std::string archiveUrl; // the new version's archive
+    std::string notesUrl;   // the page with the "////开始" ... "////结束" section; empty: not set up
+    std::string archiveUrl; // the new version's archive; empty: not set up
     std::filesystem::path programDirectory;
     std::function<void(const QString& folder)> openFolder; // empty: the file manager
     std::function<void()> endProgram;                      // the normal end with its clean-up
+    FetchLimits limits = kInterfaceFetchLimits;            // the interface waits on both fetches
 };
 
 // The main menu's "检测更新": is there a newer version than this one? If not, the
 // teacher is told "无更新信息！"; if there is, the panel steps aside, the download
-// window opens with the notes, and the program ends when it closes.
+// window opens with the notes, and the program ends when it closes. A copy without
+// an update server, or a notes page that cannot be fetched, is said as such.
 class UpdateCheck {
 public:
     explicit UpdateCheck(UpdateCheckContext context);
@@ -40,6 +44,8 @@ public:
     bool prepareUpdate();
 
 private:
+    void restoreAlwaysOnTop();
+
     UpdateCheckContext c_;
 };
 

@@ -7,13 +7,12 @@
 
 #include <curl/curl.h>
 
+#include <optional>
 #include <vector>
 
 namespace tidelark {
 
 namespace {
-
-constexpr long kMaxRedirects = 5;
 
 char lowerAscii(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -84,6 +83,7 @@ public:
             }
             headers_ = grown;
         }
+        guard_.emplace(url);
         status_ = 0;
         statusText_.clear();
         contentRange_.clear();
@@ -102,7 +102,11 @@ public:
         ok = ok && curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
         ok = ok && curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK;
         ok = ok && curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
-        ok = ok && curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects) == CURLE_OK;
+        ok = ok && curl_easy_setopt(h, CURLOPT_MAXREDIRS, RedirectGuard::kMaxRedirects) == CURLE_OK;
+        const std::string trusted = trustedCertificates(); // libcurl keeps a copy
+        if (!trusted.empty()) {
+            ok = ok && curl_easy_setopt(h, CURLOPT_CAINFO, trusted.c_str()) == CURLE_OK;
+        }
         ok = ok && curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
         ok = ok && curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &Request::onHeader) == CURLE_OK;
         ok = ok && curl_easy_setopt(h, CURLOPT_HEADERDATA, this) == CURLE_OK;
@@ -140,6 +144,8 @@ public:
     const std::string& contentRange() const { return contentRange_; }
     const std::string& body() const { return body_; }
     bool bodyTooLong() const { return bodyTooLong_; }
+    // The answer redirected from https down to plain http, and was not followed.
+    bool refusedDowngrade() const { return guard_ && guard_->refusedDowngrade(); }
     // The answer did not come whole: no connection, or one broken off in the middle.
     bool failed() const { return result_ != CURLE_OK && !bodySkipped_ && !bodyTooLong_; }
 
@@ -163,6 +169,9 @@ private:
         auto* self = static_cast<Request*>(user);
         const std::size_t length = size * count;
         const std::string_view line(data, length);
+        if (!self->guard_->allowHeaderLine(line)) {
+            return 0; // ends the transfer: the redirect is not followed
+        }
         if (startsWithIgnoringCase(line, "HTTP/")) {
             // A new answer (after a redirect, the last one counts): "HTTP/1.1 206 Partial Content".
             self->contentRange_.clear();
@@ -213,6 +222,7 @@ private:
     std::size_t bodyCap_ = 0;
     bool bodyTooLong_ = false;
     bool bodySkipped_ = false;
+    std::optional<RedirectGuard> guard_;
 };
 
 UpdateDownloader::UpdateDownloader(const Clock& clock) : clock_(clock) {}
@@ -380,6 +390,10 @@ UpdateDownloader::RangeEnd UpdateDownloader::fetchOneRange(std::int64_t& start, 
         }
     }
 
+    if (request.refusedDowngrade()) {
+        message_ = gbk("下载地址被转到了不加密的网址，已停止下载。");
+        return RangeEnd::Finished;
+    }
     if (request.failed()) {
         // No answer, or one broken off in the middle: nothing of it is written.
         message_ = gbk("网络连接失败，建议重试。");
@@ -387,15 +401,24 @@ UpdateDownloader::RangeEnd UpdateDownloader::fetchOneRange(std::int64_t& start, 
     }
     switch (answerKindOf(request.status())) {
     case AnswerKind::Refused:
-        message_ = request.statusText();
+        message_ = refusalMessage(request.status(), request.statusText());
         return RangeEnd::Finished;
     case AnswerKind::NoRanges:
         message_ = gbk("服务器不支持断点续传！");
         return RangeEnd::Finished;
     case AnswerKind::AlreadyWhole:
-        message_ = localFileMatchesWholeAnswer(request.contentRange(), position_)
-                       ? gbk("下载完毕")
-                       : gbk("本地文件与服务器上的文件不一致，请删除本地文件后重新下载。");
+        switch (judgeWholeAnswer(request.contentRange(), position_)) {
+        case WholeAnswerVerdict::Complete:
+            message_ = gbk("下载完毕");
+            break;
+        case WholeAnswerVerdict::OtherFile:
+            message_ = gbk("本地文件与服务器上的文件不一致，请删除本地文件后重新下载。");
+            break;
+        case WholeAnswerVerdict::LengthUnknown:
+            // Nothing shows that the local file is the whole archive (it may even be empty).
+            message_ = gbk("服务器没有说明文件的长度，无法确认下载已经完整，建议重试。");
+            break;
+        }
         return RangeEnd::Finished;
     case AnswerKind::Range:
         break;

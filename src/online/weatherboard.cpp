@@ -75,17 +75,28 @@ void WeatherBoard::open() {
 void WeatherBoard::queryWeather() {
     ProgramState& s = c_.state;
     waitProcessingEvents(0);
-    const std::string page = fetchPageText(c_.queryUrl, kInterfaceFetchLimits);
+    if (c_.queryUrl.empty()) {
+        // Nobody set up a weather service: saying the network is down would send the
+        // teacher to the wrong person, and a retry could not help.
+        setColour(kRed);
+        setCaption(weatherUnsetText());
+        return;
+    }
+    const std::string page = fetchPageText(c_.queryUrl, c_.limits);
     if (!page.empty()) {
         setCaption(weatherBoardText(page), true);
         setColour(kYellow);
         return;
     }
-    setColour(kRed);
     if (s.weatherRetried) {
+        setColour(kRed);
         setCaption(weatherFinalFailureText());
         return;
     }
+    // Only the menu's query fails for the first time, and the menu turns the board
+    // yellow as soon as the query returns: the failure shows in yellow from the start,
+    // not red for the length of the pause.
+    setColour(kYellow);
     setCaption(weatherFailureText());
     s.weatherRetryCountdown = 11;
     // The interface stands still for a moment: show the failure before it does.

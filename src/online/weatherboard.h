@@ -1,5 +1,7 @@
 #pragma once
 
+#include "online/fetch.h"
+
 #include <QColor>
 #include <QObject>
 
@@ -17,6 +19,8 @@ struct WeatherContext {
     MainPanel& panel;
     // The weather query, ".../tb.q?cid=tb.tq&cin=&city=".
     std::string queryUrl;
+    // The interface waits on the query.
+    FetchLimits limits = kInterfaceFetchLimits;
 };
 
 // "查询天气": the forecast for three days on a board that covers the whole main

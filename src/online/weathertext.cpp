@@ -56,4 +56,8 @@ std::string weatherRetryingText() {
     return gbk("查询中……");
 }
 
+std::string weatherUnsetText() {
+    return gbk("未设置天气服务，请联系学校的网络管理员。");
+}
+
 } // namespace tidelark

@@ -21,5 +21,7 @@ std::string weatherFinalFailureText();
 std::string weatherCountdownText(int seconds);
 // "查询中……": the retry is under way.
 std::string weatherRetryingText();
+// "未设置天气服务，请联系学校的网络管理员。": this copy has no weather service to ask.
+std::string weatherUnsetText();
 
 } // namespace tidelark

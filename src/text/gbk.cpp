@@ -87,6 +87,41 @@ std::optional<std::string> gbkToUtf8(std::string_view gbk) {
     return converter.convert(gbk);
 }
 
+std::string gbkToUtf8Replacing(std::string_view gbk) {
+    if (auto whole = gbkToUtf8(gbk)) {
+        return *std::move(whole);
+    }
+    static constexpr std::string_view kReplacement = "\xEF\xBF\xBD"; // U+FFFD
+    std::string out;
+    out.reserve(gbk.size() * 3 / 2 + 3);
+    std::size_t i = 0;
+    while (i < gbk.size()) {
+        const auto lead = static_cast<unsigned char>(gbk[i]);
+        if (lead < 0x80) {
+            out += static_cast<char>(lead);
+            ++i;
+            continue;
+        }
+        // 0x80 is the euro sign on its own; 0x81..0xFE lead a pair whose trail byte is
+        // 0x40..0x7E or 0x80..0xFE; 0xFF starts nothing.
+        const auto trail = i + 1 < gbk.size() ? static_cast<unsigned char>(gbk[i + 1]) : 0u;
+        const bool leadsPair = lead >= 0x81 && lead <= 0xFE;
+        const bool trailFits = (trail >= 0x40 && trail <= 0x7E) || (trail >= 0x80 && trail <= 0xFE);
+        const std::size_t length = leadsPair && trailFits ? 2 : 1;
+        if (length == 2 || lead == 0x80) {
+            if (auto one = gbkToUtf8(gbk.substr(i, length))) {
+                out += *one;
+                i += length;
+                continue;
+            }
+        }
+        out += kReplacement;
+        // An unassigned pair goes as one character, unless its second byte is a letter of its own.
+        i += (length == 2 && trail >= 0x80) ? 2 : 1;
+    }
+    return out;
+}
+
 std::string gbk(std::string_view utf8Literal) {
     auto converted = utf8ToGbk(utf8Literal);
     if (!converted) {

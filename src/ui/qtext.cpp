@@ -14,8 +14,9 @@ QString fromGbk(std::string_view gbkBytes) {
             return QString::fromStdString(*utf8);
         }
     }
-    // Damaged bytes still show as much as can be read rather than nothing.
-    return QString::fromLatin1(gbkBytes.data(), static_cast<qsizetype>(gbkBytes.size()));
+    // A damaged text (one stray byte in a page from the web) shows every character
+    // that can be read; only the bytes that cannot become replacement marks.
+    return QString::fromStdString(gbkToUtf8Replacing(gbkBytes));
 }
 
 QString uiText(std::string_view gbkBytes) {

@@ -59,6 +59,8 @@ struct AppHost {
     QStringList openedLinks;
     // Services on a loopback port nobody listens on: the fetches fail at once, never reaching out.
     Endpoints endpoints = unreachableEndpoints();
+    // The limits of the fetches the interface waits on.
+    FetchLimits interfaceFetchLimits = kInterfaceFetchLimits;
     // The rings that come with the program: none.
     std::filesystem::path ringFolder;
     std::unique_ptr<Application> app;
@@ -103,7 +105,7 @@ struct AppHost {
             ++endRequests;
         };
         env.runTimers = false;
-        env.endpoints = endpoints;
+        env.interfaceFetchLimits = interfaceFetchLimits;
         env.autostart = std::make_unique<XdgAutostart>(autostartFolder(), executable());
         env.ringFolder = ringFolder;
         env.trayAvailable = [this] {

@@ -113,6 +113,7 @@ private slots:
     void pressOnTheLineOpensTheNewsAndMinimises();
     void workerStillRunningWhenTheTimerWrites();
     void quittingDuringFetches();
+    void noPortalSetUpLeavesTheLineEmpty();
 };
 
 void NewsTest::firstActivationFetchesOnAWorker() {
@@ -317,6 +318,29 @@ void NewsTest::quittingDuringFetches() {
         host.app.reset();
         QTest::qWait(20);
     }
+}
+
+// Without a news portal nothing is fetched: no "读取中……", and above all no claim that
+// the network is down, at start, after a scan or on the timer.
+void NewsTest::noPortalSetUpLeavesTheLineEmpty() {
+    AppHost host;
+    host.endpoints.news.clear();
+    Application& app = host.start(20, 0);
+    MainPanel& panel = app.panel();
+    QTest::qWait(50); // the first activation
+    WAIT_FOR_WORKERS();
+    QCOMPARE(panel.newsLabel->text(), QString());
+
+    app.scan().run();
+    WAIT_FOR_WORKERS();
+    QCOMPARE(panel.newsLabel->text(), QString());
+
+    ToastWatch watch(app.state(), false);
+    QMetaObject::invokeMethod(panel.newsTimer, "timeout");
+    QTest::qWait(30);
+    QCOMPARE(watch.seen.count, 0);
+    QCOMPARE(panel.newsLabel->text(), QString());
+    QCOMPARE(app.state().newsLink, std::string());
 }
 
 QTEST_MAIN(NewsTest)

@@ -13,12 +13,14 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
 
+#include <atomic>
 #include <fstream>
 #include <iterator>
 
@@ -140,8 +142,12 @@ private slots:
     void closeBoxStopsARunningDownload();
     void finishOpensTheFolderAndCloses();
     void withoutARequestObjectNothingIsShown();
+    void aServersReasonIsShownAsText();
     void noUpdate_data();
     void noUpdate();
+    void checkThatCannotRunSaysSo_data();
+    void checkThatCannotRunSaysSo();
+    void secondFetchFailingSaysSo();
     void newerVersionOpensTheWindowAndEndsTheProgram();
     void newestVersionMissingLeavesTheNote();
     void alwaysOnTopFollowsTheTick();
@@ -288,22 +294,44 @@ void UpdateDownloadTest::withoutARequestObjectNothingIsShown() {
     QVERIFY(host.downloader.initialised());
 }
 
+// The server's reason goes into the box as it came, as text: a link in it is shown,
+// never made something to click.
+void UpdateDownloadTest::aServersReasonIsShownAsText() {
+    const std::string reason = "<a href=\"http://127.0.0.1:9/evil\">" + gbk("点此下载新版") + "</a>";
+    LoopbackServer server(LoopbackReply::send(httpResponse(404, reason, "")));
+    WindowHost host(server.url("/a.zip"));
+    host.dialogs.setUnattended(false); // the real box
+    Qt::TextFormat format = Qt::RichText;
+    QString shown;
+    whenReady([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; },
+              [&] {
+                  auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                  format = box->textFormat();
+                  if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+                      shown = label->text();
+                      format = label->textFormat();
+                  }
+                  box->accept();
+              });
+
+    QTest::mouseClick(host.window->downloadButton, Qt::LeftButton);
+
+    QCOMPARE(format, Qt::PlainText);
+    QCOMPARE(shown, QStringLiteral("<a href=\"http://127.0.0.1:9/evil\">点此下载新版</a>"));
+    QCOMPARE(host.messages(), QStringList{QStringLiteral("信息：|") + shown});
+}
+
 void UpdateDownloadTest::noUpdate_data() {
     QTest::addColumn<QByteArray>("page");
-    QTest::addColumn<bool>("reachable");
-    QTest::newRow("same version") << QByteArray::fromStdString(notesPage("3.1105", "3.1105", "无")) << true;
-    QTest::newRow("no markers") << QByteArray::fromStdString(gbk("<html>维护中</html>")) << true;
-    QTest::newRow("no network") << QByteArray() << false;
+    QTest::newRow("same version") << QByteArray::fromStdString(notesPage("3.1105", "3.1105", "无"));
+    QTest::newRow("no markers") << QByteArray::fromStdString(gbk("<html>维护中</html>"));
 }
 
 void UpdateDownloadTest::noUpdate() {
     QFETCH(QByteArray, page);
-    QFETCH(bool, reachable);
     LoopbackServer server(LoopbackReply::send(httpResponse(200, "OK", page.toStdString())));
     AppHost host;
-    host.endpoints.updateNotes =
-        reachable ? server.url("/blog/notes.html")
-                  : "http://127.0.0.1:" + std::to_string(LoopbackServer::closedPort()) + "/notes.html";
+    host.endpoints.updateNotes = server.url("/blog/notes.html");
     Application& app = host.start(9, 0);
     MainPanel& panel = app.panel();
 
@@ -316,6 +344,85 @@ void UpdateDownloadTest::noUpdate() {
     QCOMPARE(panel.captionKeptEdit->text(), QStringLiteral("Tidelark3.1105"));
     QCOMPARE(host.endRequests, 0);
     QVERIFY(panel.isVisible());
+}
+
+// A check that could not run is never "无更新信息！": the teacher is told why.
+void UpdateDownloadTest::checkThatCannotRunSaysSo_data() {
+    QTest::addColumn<QString>("notes");   // "server", "closed", or empty: not set up
+    QTest::addColumn<QString>("archive"); // "server" or empty
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<int>("requests");
+    const QString unset = QStringLiteral("未设置更新服务器。");
+    const QString unreachable = QStringLiteral("无法检查更新：网络不可用或服务器没有应答。");
+    QTest::newRow("no update server") << QString() << QString() << unset << 0;
+    QTest::newRow("no archive address") << QStringLiteral("server") << QString() << unset << 0;
+    QTest::newRow("no network") << QStringLiteral("closed") << QStringLiteral("server") << unreachable << 0;
+    QTest::newRow("server never answers") << QStringLiteral("hold") << QStringLiteral("server") << unreachable << 1;
+    // The interface's own limits hold: its body cap is far below a background fetch's.
+    QTest::newRow("answer over the interface's cap")
+        << QStringLiteral("server") << QStringLiteral("server") << unreachable << 1;
+}
+
+void UpdateDownloadTest::checkThatCannotRunSaysSo() {
+    QFETCH(QString, notes);
+    QFETCH(QString, archive);
+    QFETCH(QString, said);
+    QFETCH(int, requests);
+    LoopbackServer server(notes == QStringLiteral("hold")
+                              ? LoopbackReply::hold()
+                              : LoopbackReply::send(httpResponse(200, "OK", notesPage("3.1105", "3.1105", "无"))));
+    AppHost host;
+    host.interfaceFetchLimits.totalTimeout = std::chrono::milliseconds(300);
+    host.interfaceFetchLimits.maxBodyBytes = 100; // the notes page is larger
+    const std::string closed = "http://127.0.0.1:" + std::to_string(LoopbackServer::closedPort()) + "/notes.html";
+    host.endpoints.updateNotes = notes.isEmpty()                     ? std::string()
+                                 : notes == QStringLiteral("closed") ? closed
+                                                                     : server.url("/notes.html");
+    host.endpoints.updateArchive = archive.isEmpty() ? std::string() : server.url("/UploadFiles/Tidelark.zip");
+    Application& app = host.start(9, 0);
+    MainPanel& panel = app.panel();
+    panel.alwaysOnTopAction->setChecked(true);
+    panel.setAlwaysOnTop(true);
+
+    panel.updateAction->trigger();
+
+    QCOMPARE(host.dialogs.asked().size(), 1);
+    QCOMPARE(host.dialogs.asked()[0].title, QStringLiteral("提示"));
+    QCOMPARE(host.dialogs.asked()[0].text, said);
+    QCOMPARE(host.dialogs.asked()[0].icon, Dialogs::Icon::Warning);
+    QCOMPARE(server.requests().size(), std::size_t(requests));
+    QVERIFY(!panel.waitNoteLabel->isVisible());
+    QVERIFY(panel.isAlwaysOnTop());
+    QCOMPARE(host.endRequests, 0);
+}
+
+void UpdateDownloadTest::secondFetchFailingSaysSo() {
+    const std::string page = notesPage("3.1106", "Tidelark3.1106", "无");
+    std::atomic<int> asked{0};
+    LoopbackServer server([&page, &asked](const std::string&) {
+        return ++asked == 1 ? LoopbackReply::send(httpResponse(200, "OK", page)) : LoopbackReply::closeAtOnce();
+    });
+    // Should the second fetch bring the page after all, the window that opens is closed.
+    QTimer closer;
+    closer.setInterval(5);
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (UpdateDownloadWindow* w = openDownloadWindow()) {
+            w->close();
+        }
+    });
+    closer.start();
+    AppHost host;
+    host.endpoints.updateNotes = server.url("/notes.html");
+    MainPanel& panel = host.start(9, 0).panel();
+
+    panel.updateAction->trigger();
+
+    QCOMPARE(server.requests().size(), std::size_t(2));
+    QCOMPARE(host.dialogs.asked().size(), 1);
+    QCOMPARE(host.dialogs.asked()[0].text, QStringLiteral("无法检查更新：网络不可用或服务器没有应答。"));
+    QVERIFY(!panel.waitNoteLabel->isVisible());
+    QVERIFY(openDownloadWindow() == nullptr);
+    QCOMPARE(host.endRequests, 0);
 }
 
 void UpdateDownloadTest::newerVersionOpensTheWindowAndEndsTheProgram() {

@@ -73,6 +73,9 @@ private slots:
     void failureCountsDownAndRetriesOnce();
     void doubleClickDuringTheCountdownDropsIt();
     void askingAgainDropsAnEarlierCountdown();
+    void aStrayByteSpoilsOnlyItsOwnCharacter();
+    void anOversizedAnswerIsAFailure();
+    void unsetServiceIsSaidAsSuch();
 };
 
 void WeatherTest::forecastCoversThePanel() {
@@ -148,7 +151,7 @@ void WeatherTest::failureCountsDownAndRetriesOnce() {
     MainPanel& panel = app.panel();
     ProgramState& state = app.state();
 
-    // The interface pauses on the red failure, before the countdown starts.
+    // The interface pauses on the failure, yellow from the start, before the countdown starts.
     QString captionAtPause;
     QColor colourAtPause;
     bool timerAtPause = true;
@@ -161,9 +164,9 @@ void WeatherTest::failureCountsDownAndRetriesOnce() {
     panel.weatherAction->trigger();
     QCOMPARE(s.pauses, QList<int>{2000});
     QCOMPARE(captionAtPause, QStringLiteral("当前网络不可用！"));
-    QCOMPARE(colourAtPause, kRed);
+    QCOMPARE(colourAtPause, kYellow);
     QVERIFY(!timerAtPause);
-    // Back in the menu's hands the failure turns yellow; the countdown runs every second.
+    // Back in the menu's hands the failure stays yellow; the countdown runs every second.
     QCOMPARE(panel.weatherLabel->text(), QStringLiteral("当前网络不可用！"));
     QCOMPARE(colourOf(panel.weatherLabel), kYellow);
     QVERIFY(panel.retryTimer->isActive());
@@ -245,6 +248,61 @@ void WeatherTest::askingAgainDropsAnEarlierCountdown() {
     panel.weatherAction->trigger();
     QCOMPARE(panel.weatherLabel->text(), kForecastBoard);
     QVERIFY(!panel.retryTimer->isActive());
+}
+
+void WeatherTest::aStrayByteSpoilsOnlyItsOwnCharacter() {
+    Service s;
+    std::vector<std::string> values = threeDayForecast();
+    std::string answer = weatherAnswer(values);
+    const std::string today = gbk("3℃~");
+    answer.insert(answer.find(today) + today.size(), "\xFF"); // "3℃~", the stray byte, "11℃"
+    s.server.setReply(LoopbackReply::send(httpResponse(200, "OK", answer)));
+    MainPanel& panel = s.start().panel();
+
+    panel.weatherAction->trigger();
+
+    QString expected = kForecastBoard;
+    expected.replace(QStringLiteral("3℃~11℃"), QStringLiteral("3℃~\uFFFD11℃"));
+    QCOMPARE(panel.weatherLabel->text(), expected);
+}
+
+// A forecast is a few kilobytes; a huge answer must not hold the panel still while it
+// arrives: it counts as a failure like no answer at all.
+void WeatherTest::anOversizedAnswerIsAFailure() {
+    Service s;
+    std::vector<std::string> values = threeDayForecast();
+    values[3] = std::string(600 * 1024, 'x');
+    s.server.setReply(LoopbackReply::send(httpResponse(200, "OK", weatherAnswer(values))));
+    MainPanel& panel = s.start().panel();
+
+    panel.weatherAction->trigger();
+
+    QCOMPARE(panel.weatherLabel->text(), QStringLiteral("当前网络不可用！"));
+    QVERIFY(panel.retryTimer->isActive());
+}
+
+void WeatherTest::unsetServiceIsSaidAsSuch() {
+    AppHost host;
+    host.endpoints.weather.clear();
+    Application& app = host.start(20, 0);
+    QList<int> pauses;
+    app.weather().setPause([&](int ms) { pauses.append(ms); });
+    MainPanel& panel = app.panel();
+
+    panel.weatherAction->trigger();
+
+    QVERIFY(panel.weatherLabel->isVisible());
+    QCOMPARE(panel.weatherLabel->text(), QStringLiteral("未设置天气服务，请联系学校的网络管理员。"));
+    QCOMPARE(colourOf(panel.weatherLabel), kYellow);
+    QCOMPARE(panel.weatherLabel->alignment(), Qt::AlignCenter);
+    // Nothing to wait for and nothing to retry.
+    QVERIFY(pauses.isEmpty());
+    QVERIFY(!panel.retryTimer->isActive());
+    saveShot(&panel, QStringLiteral("weather-unset"));
+
+    doubleClick(panel.weatherLabel);
+    QVERIFY(!panel.weatherLabel->isVisible());
+    QVERIFY(panel.greetingLabel->isVisible());
 }
 
 QTEST_MAIN(WeatherTest)

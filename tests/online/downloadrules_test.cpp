@@ -1,5 +1,7 @@
 #include "online/downloadrules.h"
 
+#include "text/gbk.h"
+
 #include <gtest/gtest.h>
 
 using namespace tidelark;
@@ -77,6 +79,7 @@ TEST(DownloadRules, OnlyTheBytesAskedForAreAppended) {
         {"last before first", "bytes 100-50/50000", 100, 0, 0, RangeVerdict::Foreign},
         {"no numbers", "bytes x-y/50000", 0, 20480, 0, RangeVerdict::Foreign},
         {"no header", "", 0, 20480, 0, RangeVerdict::LengthUnknown},
+        {"no header once the total is known", "", 20480, 20480, 50000, RangeVerdict::Foreign},
         {"total unknown", "bytes 0-20479/*", 0, 20480, 0, RangeVerdict::LengthUnknown},
         {"total lost midway", "bytes 20480-40959/*", 20480, 20480, 50000, RangeVerdict::Foreign},
     };
@@ -86,10 +89,27 @@ TEST(DownloadRules, OnlyTheBytesAskedForAreAppended) {
 }
 
 TEST(DownloadRules, AnAlreadyWholeAnswerMustNameTheLocalLength) {
-    EXPECT_TRUE(localFileMatchesWholeAnswer("bytes */50000", 50000));
-    EXPECT_TRUE(localFileMatchesWholeAnswer("", 50000));
-    EXPECT_FALSE(localFileMatchesWholeAnswer("bytes */40000", 50000));
-    EXPECT_FALSE(localFileMatchesWholeAnswer("bytes */60000", 50000));
+    struct Case {
+        const char* contentRange;
+        std::int64_t local;
+        WholeAnswerVerdict verdict;
+    };
+    for (const Case& c :
+         {Case{"bytes */50000", 50000, WholeAnswerVerdict::Complete},
+          Case{"bytes */40000", 50000, WholeAnswerVerdict::OtherFile},
+          Case{"bytes */60000", 50000, WholeAnswerVerdict::OtherFile},
+          Case{"bytes */50000", 0, WholeAnswerVerdict::OtherFile}, Case{"", 0, WholeAnswerVerdict::LengthUnknown},
+          Case{"bytes */*", 0, WholeAnswerVerdict::LengthUnknown},
+          Case{"junk", 50000, WholeAnswerVerdict::LengthUnknown},
+          Case{"bytes */", 0, WholeAnswerVerdict::LengthUnknown}}) {
+        EXPECT_EQ(judgeWholeAnswer(c.contentRange, c.local), c.verdict) << c.contentRange << " " << c.local;
+    }
+}
+
+TEST(DownloadRules, ARefusalWithoutAReasonNamesItsStatus) {
+    EXPECT_EQ(refusalMessage(404, "Not Found"), "Not Found");
+    EXPECT_EQ(refusalMessage(404, ""), gbk("服务器返回错误（HTTP 404）。"));
+    EXPECT_EQ(refusalMessage(503, ""), gbk("服务器返回错误（HTTP 503）。"));
 }
 
 TEST(DownloadRules, PercentAndSpeed) {

@@ -2,6 +2,7 @@
 
 #include "support/loopbackserver.h"
 #include "support/tempdir.h"
+#include "support/tlsfront.h"
 
 #include <gtest/gtest.h>
 
@@ -206,6 +207,103 @@ TEST(FetchBytes, NeverReadsALocalFileNotEvenAfterARedirect) {
     EXPECT_EQ(fetchBytes(fileUrl, smallLimits()), "");
     EXPECT_EQ(fetchBytes(server.url("/page"), smallLimits()), "");
     EXPECT_EQ(server.requests().size(), 1u);
+}
+
+// A server whose "/hop<n>" redirects to "/hop<n-1>", and "/hop0" answers the page.
+LoopbackServer::Handler hops() {
+    return [](const std::string& request) {
+        const std::string path = pathOf(request);
+        const int n = std::stoi(path.substr(4));
+        return n == 0 ? LoopbackReply::send(httpResponse(200, "OK", "arrived"))
+                      : redirectTo("/hop" + std::to_string(n - 1));
+    };
+}
+
+TEST(FetchBytes, FollowsAtMostFiveRedirects) {
+    LoopbackServer server(hops());
+    EXPECT_EQ(fetchBytes(server.url("/hop5"), smallLimits()), "arrived");
+    EXPECT_EQ(fetchBytes(server.url("/hop6"), smallLimits()), "");
+}
+
+// An https address redirected to plain http is not followed; https to https is.
+TEST(FetchBytes, NeverFollowsARedirectFromHttpsDownToHttp) {
+    LoopbackServer plain(LoopbackReply::send(httpResponse(200, "OK", "plain page")));
+    LoopbackServer behindTls([&plain](const std::string& request) {
+        const std::string path = pathOf(request);
+        if (path == "/down") {
+            return redirectTo(plain.url("/page"));
+        }
+        return path == "/across" ? redirectTo("/page") : LoopbackReply::send(httpResponse(200, "OK", "secure page"));
+    });
+    const testing::TlsFront tls(behindTls);
+
+    EXPECT_EQ(fetchBytes(tls.url("/across"), smallLimits()), "secure page");
+    EXPECT_EQ(fetchBytes(tls.url("/down"), smallLimits()), "");
+    EXPECT_TRUE(plain.requests().empty());
+}
+
+// Each row: the address asked for, then the header lines of the answers in order.
+TEST(RedirectGuard, NeverFromHttpsDownToHttp) {
+    struct Case {
+        const char* what;
+        const char* first;
+        std::vector<const char*> lines;
+        bool allowed;
+        bool downgrade;
+    };
+    const Case cases[] = {
+        {"https to http",
+         "https://a.example/",
+         {"HTTP/1.1 302 Found\r\n", "Location: http://b.example/\r\n"},
+         false,
+         true},
+        {"https to http, any case",
+         "HTTPS://a.example/",
+         {"HTTP/1.1 301 Moved\r\n", "location:  HTTP://b/\r\n"},
+         false,
+         true},
+        {"https to https",
+         "https://a.example/",
+         {"HTTP/1.1 302 Found\r\n", "Location: https://b.example/\r\n"},
+         true,
+         false},
+        {"https to a path", "https://a.example/", {"HTTP/1.1 302 Found\r\n", "Location: /next\r\n"}, true, false},
+        {"https to another host, same scheme",
+         "https://a.example/",
+         {"HTTP/1.1 307 Temporary\r\n", "Location: //b.example/x\r\n"},
+         true,
+         false},
+        {"http up to https, then down again",
+         "http://a.example/",
+         {"HTTP/1.1 302 Found\r\n", "Location: https://b.example/\r\n", "\r\n", "HTTP/1.1 302 Found\r\n",
+          "Location: http://c.example/\r\n"},
+         false,
+         true},
+        {"http to http",
+         "http://a.example/",
+         {"HTTP/1.1 302 Found\r\n", "Location: http://b.example/\r\n"},
+         true,
+         false},
+        {"another protocol",
+         "http://a.example/",
+         {"HTTP/1.1 302 Found\r\n", "Location: ftp://b.example/\r\n"},
+         false,
+         false},
+        {"a Location on a page that is no redirect",
+         "https://a.example/",
+         {"HTTP/1.1 200 OK\r\n", "Location: http://b/\r\n"},
+         true,
+         false},
+    };
+    for (const Case& c : cases) {
+        RedirectGuard guard(c.first);
+        bool allowed = true;
+        for (const char* line : c.lines) {
+            allowed = allowed && guard.allowHeaderLine(line);
+        }
+        EXPECT_EQ(allowed, c.allowed) << c.what;
+        EXPECT_EQ(guard.refusedDowngrade(), c.downgrade) << c.what;
+    }
 }
 
 TEST(FetchBytes, AnAbandonedFetchGivesUpBeforeTheBodyIsComplete) {

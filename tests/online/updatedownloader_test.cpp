@@ -4,6 +4,7 @@
 #include "support/fakeclock.h"
 #include "support/loopbackserver.h"
 #include "support/tempdir.h"
+#include "support/tlsfront.h"
 #include "text/gbk.h"
 
 #include <gtest/gtest.h>
@@ -188,6 +189,27 @@ TEST(UpdateDownloader, AFileThatShrankOnTheServerIsNotCalledComplete) {
     EXPECT_EQ(fileBytes(d.file), old);
 }
 
+// A 416 is "complete" only when it names the local length: from an empty local file,
+// an answer that names no length must not leave a 0-byte archive called finished.
+TEST(UpdateDownloader, AnAlreadyWholeAnswerWithoutALengthIsNotCalledComplete) {
+    for (const char* contentRange : {"", "bytes */*", "junk"}) {
+        SCOPED_TRACE(contentRange);
+        std::vector<std::pair<std::string, std::string>> headers;
+        if (*contentRange != '\0') {
+            headers.emplace_back("Content-Range", contentRange);
+        }
+        LoopbackServer server(LoopbackReply::send(httpResponse(416, "Range Not Satisfiable", "", headers)));
+        Download d;
+        d.setUp(server.url("/a.zip"));
+
+        EXPECT_FALSE(d.downloader.download());
+
+        ASSERT_EQ(d.finished.size(), 1u);
+        EXPECT_EQ(d.finished[0].message, gbk("服务器没有说明文件的长度，无法确认下载已经完整，建议重试。"));
+        EXPECT_EQ(fileBytes(d.file), "");
+    }
+}
+
 // Answers that end the download with a message and leave the local file as it was.
 TEST(UpdateDownloader, AnswersThatWriteNothing) {
     const std::string content = archive(50000);
@@ -200,6 +222,13 @@ TEST(UpdateDownloader, AnswersThatWriteNothing) {
     const Case cases[] = {
         {"whole file instead of a range", httpResponse(200, "OK", content), gbk("服务器不支持断点续传！")},
         {"not found", httpResponse(404, "Not Found", "<html>gone</html>"), "Not Found"},
+        {"not found without a reason", httpResponse(404, "", "<html>gone</html>"), gbk("服务器返回错误（HTTP 404）。")},
+        {"a reason written as a link",
+         httpResponse(404, "<a href=\"http://127.0.0.1:9/evil\">" + gbk("点此下载新版") + "</a>", ""),
+         "<a href=\"http://127.0.0.1:9/evil\">" + gbk("点此下载新版") + "</a>"},
+        {"a range that no longer says where it lies",
+         httpResponse(206, "Partial Content", content.substr(20480, 20480)),
+         gbk("服务器发来的数据与所请求的范围不符，未写入文件，建议重试。")},
         {"another start",
          httpResponse(206, "Partial Content", content.substr(0, 20480), {{"Content-Range", "bytes 0-20479/50000"}}),
          gbk("服务器发来的数据与所请求的范围不符，未写入文件，建议重试。")},
@@ -381,6 +410,29 @@ TEST(UpdateDownloader, GuardsOfTheOperations) {
     EXPECT_FALSE(downloader.initialised());
     EXPECT_EQ(downloader.localPath(), "");
     EXPECT_EQ(downloader.chunkSize(), 0);
+}
+
+TEST(UpdateDownloader, ARedirectFromHttpsDownToHttpStopsTheDownload) {
+    const std::string content = archive(50000);
+    LoopbackServer plain(serving(content));
+    LoopbackServer site([&plain](const std::string&) {
+        return LoopbackReply::send(httpResponse(302, "Found", "", {{"Location", plain.url("/a.zip")}}));
+    });
+    const TlsFront tls(site);
+    Download d;
+    d.setUp(tls.url("/a.zip"));
+
+    EXPECT_FALSE(d.downloader.download());
+
+    EXPECT_EQ(d.finished.at(0).message, gbk("下载地址被转到了不加密的网址，已停止下载。"));
+    EXPECT_EQ(site.requests().size(), 1u);
+    EXPECT_TRUE(plain.requests().empty());
+    EXPECT_EQ(fileBytes(d.file), "");
+
+    // Over https all the way the same download goes through.
+    site.setHandler(serving(content));
+    EXPECT_TRUE(d.downloader.download());
+    EXPECT_EQ(fileBytes(d.file), content);
 }
 
 TEST(UpdateDownloader, ARefusedConnectionIsReported) {

@@ -77,6 +77,37 @@ INSTANTIATE_TEST_SUITE_P(Bytes, InvalidGbk,
                                            "\xFF", "\x81\x7F", // no such lead byte; trail byte out of range
                                            "\xA2\xA0"));       // unassigned code
 
+// A page from the web with a stray byte: only what cannot be read is replaced, the
+// characters around it keep their meaning.
+TEST(Gbk, DamagedTextReplacesOnlyTheBadBytes) {
+    struct Case {
+        const char* what;
+        std::string gbk;
+        const char* utf8;
+    };
+    const Case cases[] = {
+        {"valid", "\xB5\xD8\xD6\xB7\xA3\xBA\xBA\xBC\xD6\xDD", "地址：杭州"},
+        {"0xFF between two characters", "\xD0\xC7\xFF\xC6\xDA", "星\uFFFD期"},
+        {"0xFF before a letter",
+         "a\xFF"
+         "b",
+         "a\uFFFDb"},
+        {"bad lead byte with a letter after it", "\x81\x7F\xD0\xC7", "\uFFFD\x7F星"},
+        {"lead byte before a blank", "\xD0 \xD0\xC7", "\uFFFD 星"},
+        {"unassigned pair",
+         "\xA2\xA0"
+         "ab",
+         "\uFFFDab"},
+        {"truncated last character", "\xD0\xC7\xD0", "星\uFFFD"},
+        {"0x80 is the euro sign", "\x80\xFF", "€\uFFFD"},
+        {"only 0xFF", "\xFF", "\uFFFD"},
+        {"empty", "", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(gbkToUtf8Replacing(c.gbk), std::string(c.utf8)) << c.what;
+    }
+}
+
 TEST(GbkDeathTest, LiteralWithoutGbkFormAborts) {
     EXPECT_DEATH(gbk("😀"), "no GBK form");
 }
