@@ -27,13 +27,7 @@ WeatherBoard::WeatherBoard(WeatherContext context)
     QLabel* board = c_.panel.weatherLabel;
     board->setTextFormat(Qt::PlainText); // the values come from the web: text, never markup
     board->setIndent(72);
-    QFont font = board->font();
-    font.setPixelSize(15);
-    board->setFont(font);
-    QPalette pal = board->palette();
-    pal.setColor(QPalette::Window, QColor(14, 38, 64));
-    pal.setColor(QPalette::WindowText, kYellow);
-    board->setPalette(pal);
+    setColour(kYellow);
     board->installEventFilter(this);
 }
 

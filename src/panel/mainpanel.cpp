@@ -219,11 +219,23 @@ MainPanel::MainPanel(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Framele
 
     newsLabel = textLabel(this, &background_, "标签新闻", {8, 392, 512, 24});
     newsEllipsisLabel = textLabel(this, &background_, "标签新闻省略号", {525, 392, 48, 24}, QStringLiteral("……"));
-    weatherLabel = new QLabel(this); // opaque: it covers the panel when shown
-    weatherLabel->setObjectName(QStringLiteral("标签天气预报"));
-    weatherLabel->setGeometry(0, 399, 586, 434);
-    weatherLabel->setAutoFillBackground(true);
-    weatherLabel->hide();
+    // Opaque, on a deep blue of its own: it covers the panel when shown. Its failure
+    // texts are red, which wants an outline on that blue.
+    auto* board = new HaloLabel(this);
+    board->setObjectName(QStringLiteral("标签天气预报"));
+    board->setGeometry(0, 399, 586, 434);
+    board->setAutoFillBackground(true);
+    const QColor boardBlue(14, 38, 64);
+    QPalette boardPalette = board->palette();
+    boardPalette.setColor(QPalette::Window, boardBlue);
+    boardPalette.setColor(QPalette::WindowText, QColor(255, 255, 0));
+    board->setPalette(boardPalette);
+    board->setBackdropColour(boardBlue);
+    QFont boardFont = board->font();
+    boardFont.setPixelSize(15);
+    board->setFont(boardFont);
+    board->hide();
+    weatherLabel = board;
 
     skinEdit = hiddenEdit(this, "编辑框皮肤", {568, 376, 80, 20});
     ringPathEdit = hiddenEdit(this, "编辑框铃声路径", {712, 224, 80, 20});

@@ -87,6 +87,12 @@ void HaloLabel::setBackdrop(const QPixmap* backdrop) {
     update();
 }
 
+void HaloLabel::setBackdropColour(const QColor& colour) {
+    backdropColour_ = colour;
+    haloForPicture_ = -1;
+    update();
+}
+
 std::optional<QColor> HaloLabel::halo() const {
     refreshHalo();
     return halo_;
@@ -94,14 +100,24 @@ std::optional<QColor> HaloLabel::halo() const {
 
 void HaloLabel::refreshHalo() const {
     const QColor colour = palette().color(QPalette::WindowText);
-    const qint64 picture = backdrop_ != nullptr ? backdrop_->cacheKey() : 0;
+    const qint64 picture = backdrop_ != nullptr        ? backdrop_->cacheKey()
+                           : backdropColour_.isValid() ? static_cast<qint64>(backdropColour_.rgb())
+                                                       : 0;
     if (colour.rgb() == haloForColour_ && geometry() == haloForPlace_ && picture == haloForPicture_) {
         return;
     }
     haloForColour_ = colour.rgb();
     haloForPlace_ = geometry();
     haloForPicture_ = picture;
-    halo_ = backdrop_ != nullptr ? haloColourFor(colour, backdrop_->copy(geometry()).toImage()) : std::nullopt;
+    if (backdrop_ != nullptr) {
+        halo_ = haloColourFor(colour, backdrop_->copy(geometry()).toImage());
+    } else if (backdropColour_.isValid()) {
+        QImage plain(1, 1, QImage::Format_RGB32);
+        plain.fill(backdropColour_);
+        halo_ = haloColourFor(colour, plain);
+    } else {
+        halo_ = std::nullopt;
+    }
 }
 
 void HaloLabel::paintEvent(QPaintEvent* event) {
@@ -112,7 +128,16 @@ void HaloLabel::paintEvent(QPaintEvent* event) {
     }
     QPainter p(this);
     p.setFont(font());
-    const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    // The indent on the side the text leans to, as a plain label keeps it.
+    const int indent = this->indent() >= 0 ? this->indent()
+                       : frameWidth() > 0  ? fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2
+                                           : 0;
+    if (indent > 0) {
+        const Qt::Alignment a = alignment();
+        area.adjust(a.testFlag(Qt::AlignLeft) ? indent : 0, a.testFlag(Qt::AlignTop) ? indent : 0,
+                    a.testFlag(Qt::AlignRight) ? -indent : 0, a.testFlag(Qt::AlignBottom) ? -indent : 0);
+    }
     const int flags = static_cast<int>(alignment()) | (wordWrap() ? Qt::TextWordWrap : 0);
     // A soft outline: a dense ring right around the letters and, for large letters, a
     // fainter one outside it. Small letters keep the thin ring only, so their strokes stay clear.

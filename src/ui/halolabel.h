@@ -34,6 +34,9 @@ public:
     // The picture painted behind the label's parent, in the parent's coordinates.
     // It must outlive the label, or be set again when it changes.
     void setBackdrop(const QPixmap* backdrop);
+    // A label that fills its own background in one colour: that colour is what its
+    // letters are read against.
+    void setBackdropColour(const QColor& colour);
     // The outline drawn now, if any.
     std::optional<QColor> halo() const;
 
@@ -44,6 +47,7 @@ private:
     void refreshHalo() const;
 
     const QPixmap* backdrop_ = nullptr;
+    QColor backdropColour_;
     // The halo is worked out again only when the colour, the place or the picture changes.
     mutable std::optional<QColor> halo_;
     mutable QRgb haloForColour_ = 0;

@@ -156,6 +156,21 @@ void LegibilityTest::everyTextReadsOnEverySkin() {
                                                                   .arg(contrast, 0, 'f', 2)));
         }
     }
+    // The weather board covers the panel on its own blue, whatever the skin: its forecast
+    // is yellow, its notices red.
+    panel.weatherLabel->setText(QStringLiteral("读取失败，当前网络不可用！"));
+    panel.weatherLabel->setAlignment(Qt::AlignCenter);
+    panel.weatherLabel->setGeometry(panel.rect()); // as it opens
+    panel.weatherLabel->show();
+    for (const QColor& colour : {QColor(255, 255, 0), QColor(255, 0, 0)}) {
+        setColour(panel.weatherLabel, colour);
+        const QImage shot = panel.grab(panel.weatherLabel->geometry()).toImage();
+        const double contrast = contrastAroundLetters(shot, letterMask(panel.weatherLabel), colour);
+        testing::saveShot(&panel, QStringLiteral("weather-board-") + colour.name());
+        QVERIFY2(contrast >= kLegibleContrast,
+                 qPrintable(QStringLiteral("weather board in %1: %2 : 1").arg(colour.name()).arg(contrast, 0, 'f', 2)));
+    }
+    panel.weatherLabel->hide();
     setColour(panel.headlineLabel, QColor(0, 255, 0));
     testing::saveShot(&panel, QStringLiteral("legibility-") + (skin.isEmpty() ? QStringLiteral("built-in") : skin));
 }
