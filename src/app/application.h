@@ -57,6 +57,8 @@ struct AppEnvironment {
     std::function<void()> endProgram;             // empty: leave the event loop with code 0
     bool runTimers = true;                        // false: a test drives the scan by hand
     std::function<bool()> trayAvailable;          // empty: ask the desktop whether it has a tray
+    // empty: ask the display whether it lets the program read the screen and place its windows
+    std::function<bool()> displayAllows;
     Endpoints endpoints = Endpoints::built();     // the services' addresses
     std::unique_ptr<ScreenCapture> screenCapture; // null: the primary screen
     std::filesystem::path desktopDirectory;       // empty: the user's desktop directory

@@ -53,6 +53,8 @@ struct AppHost {
     int toastMs = 150; // short toasts keep the tests quick
     QRect toastScreen{0, 0, 1280, 1024};
     bool hasTray = true; // as on a desktop with a notification area
+    // false: as on Wayland itself, no screen reading, no placing; unset: ask the real display
+    std::optional<bool> displayAllows = true;
     QStringList openedLinks;
     // Services on a loopback port nobody listens on: the fetches fail at once, never reaching out.
     Endpoints endpoints = unreachableEndpoints();
@@ -106,6 +108,11 @@ struct AppHost {
         env.trayAvailable = [this] {
             return hasTray;
         };
+        if (displayAllows.has_value()) {
+            env.displayAllows = [this] {
+                return *displayAllows;
+            };
+        }
         app = std::make_unique<Application>(std::move(env));
         if (!app->start()) {
             app.reset();
