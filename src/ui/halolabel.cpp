@@ -92,6 +92,16 @@ std::optional<QColor> HaloLabel::halo() const {
     return halo_;
 }
 
+QImage HaloLabel::backdropUnder() const {
+    // A backdrop drawn for a dense screen has more pixels than the window has logical ones.
+    const qreal ratio = backdrop_->devicePixelRatio();
+    const QRect place = geometry();
+    return backdrop_
+        ->copy(QRect(QPoint(qRound(place.x() * ratio), qRound(place.y() * ratio)),
+                     QSize(qRound(place.width() * ratio), qRound(place.height() * ratio))))
+        .toImage();
+}
+
 void HaloLabel::refreshHalo() const {
     const QColor colour = palette().color(QPalette::WindowText);
     const qint64 picture = backdrop_ != nullptr ? backdrop_->cacheKey() : 0;
@@ -101,7 +111,7 @@ void HaloLabel::refreshHalo() const {
     haloForColour_ = colour.rgb();
     haloForPlace_ = geometry();
     haloForPicture_ = picture;
-    halo_ = backdrop_ != nullptr ? haloColourFor(colour, backdrop_->copy(geometry()).toImage()) : std::nullopt;
+    halo_ = backdrop_ != nullptr ? haloColourFor(colour, backdropUnder()) : std::nullopt;
 }
 
 void HaloLabel::paintEvent(QPaintEvent* event) {

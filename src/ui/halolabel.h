@@ -42,6 +42,8 @@ protected:
 
 private:
     void refreshHalo() const;
+    // The part of the backdrop behind the label, in the backdrop's own pixels.
+    QImage backdropUnder() const;
 
     const QPixmap* backdrop_ = nullptr;
     // The halo is worked out again only when the colour, the place or the picture changes.
