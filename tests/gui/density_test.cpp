@@ -57,6 +57,14 @@ void DensityTest::everyWindowWholeAndSharp() {
     Application& app = host.start(9, 0);
     app.panel().show();
     check(&app.panel());
+    // The offscreen screen is smaller than the panel at these densities: its title strip stays reachable.
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY2(area.contains(app.panel().geometry().topLeft()),
+             qPrintable(QStringLiteral("panel at %1,%2 on a screen of %3x%4")
+                            .arg(app.panel().x())
+                            .arg(app.panel().y())
+                            .arg(area.width())
+                            .arg(area.height())));
     check(&app.editor());
     check(&app.floating());
     app.floating().setLessonLook(true);
