@@ -123,6 +123,22 @@ void StatusNotifierTest::iconIsTheProgramsAndActivatingItTogglesThePanel() {
     QCOMPARE(ask("activate"), QByteArray("activated"));
     QTRY_VERIFY_WITH_TIMEOUT(panel.isVisible(), kWatcherWaitMs);
     QCOMPARE(item()[QStringLiteral("menu")].toArray().first().toString(), QStringLiteral("隐藏主窗口"));
+
+    // A balloon goes to the desktop's notification service at once: on D-Bus there is
+    // no place of the icon to wait for.
+    app.tray().showBalloon(QStringLiteral("上课提醒"), QStringLiteral("16班 10:00 上课"), 5000);
+    QVERIFY(!app.tray().isBalloonWaiting());
+    const QJsonValue expected = QJsonArray{QStringLiteral("上课提醒"), QStringLiteral("16班 10:00 上课")};
+    QDeadlineTimer deadline(kWatcherWaitMs);
+    QJsonArray received;
+    while (!deadline.hasExpired()) {
+        received = QJsonDocument::fromJson(ask("notifications")).array();
+        if (received.contains(expected)) {
+            break;
+        }
+        QTest::qWait(50);
+    }
+    QVERIFY2(received.contains(expected), QJsonDocument(received).toJson().constData());
 }
 
 QTEST_MAIN(StatusNotifierTest)

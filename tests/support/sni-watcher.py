@@ -3,11 +3,13 @@
 extension offer it: a StatusNotifierWatcher on the session bus, with a host
 registered, that programs hand their tray icons to.
 
-It prints "ready" once it owns its name, then answers commands on standard
-input, one a line, each with one line on standard output:
+It also stands in for the desktop's notification service, which shows the
+balloons of such icons. It prints "ready" once it owns its names, then answers
+commands on standard input, one a line, each with one line on standard output:
   item      the first icon registered (waiting for one), as JSON: its bus name,
             title, status, icon sizes, tooltip and the labels of its menu
   activate  a left click on that icon, as the desktop sends it; prints "activated"
+  notifications  the notifications received so far, as a JSON list of [summary, body]
 """
 import json
 import sys
@@ -20,6 +22,7 @@ from gi.repository import GLib
 WATCHER = "org.kde.StatusNotifierWatcher"
 ITEM = "org.kde.StatusNotifierItem"
 MENU = "com.canonical.dbusmenu"
+NOTIFICATIONS = "org.freedesktop.Notifications"
 
 
 INTROSPECTION = """<!DOCTYPE node PUBLIC "-//freedesktop//DTD D-BUS Object Introspection 1.0//EN"
@@ -95,6 +98,29 @@ class Watcher(dbus.service.Object):
         }
 
 
+class Notifications(dbus.service.Object):
+    def __init__(self, bus):
+        super().__init__(bus, "/org/freedesktop/Notifications")
+        self.received = []
+
+    @dbus.service.method(NOTIFICATIONS, in_signature="susssasa{sv}i", out_signature="u")
+    def Notify(self, app_name, replaces_id, app_icon, summary, body, actions, hints, timeout):
+        self.received.append([str(summary), str(body)])
+        return dbus.UInt32(len(self.received))
+
+    @dbus.service.method(NOTIFICATIONS, out_signature="as")
+    def GetCapabilities(self):
+        return dbus.Array(["body"], signature="s")
+
+    @dbus.service.method(NOTIFICATIONS, out_signature="ssss")
+    def GetServerInformation(self):
+        return ("test", "tidelark", "1", "1.2")
+
+    @dbus.service.method(NOTIFICATIONS, in_signature="u")
+    def CloseNotification(self, notification_id):
+        pass
+
+
 def menu_labels(bus, service, path):
     menu = dbus.Interface(bus.get_object(service, path), MENU)
     menu.AboutToShow(dbus.Int32(0))
@@ -132,6 +158,9 @@ def main():
         print(line, flush=True)
 
     def run(command):
+        if command == "notifications":
+            answer(json.dumps(notifications.received, ensure_ascii=False))
+            return
         if not watcher.items:
             waiting.append(command)
             return
@@ -153,7 +182,9 @@ def main():
         return False
 
     watcher = Watcher(bus, registered)
+    notifications = Notifications(bus)
     bus.request_name(WATCHER, dbus.bus.NAME_FLAG_DO_NOT_QUEUE)
+    bus.request_name(NOTIFICATIONS, dbus.bus.NAME_FLAG_DO_NOT_QUEUE)
     loop = GLib.MainLoop()
 
     def on_input(source, condition):
