@@ -103,7 +103,7 @@ QPixmap pageButtonFace(int page, bool pressed, int width, int height) {
         g.setColorAt(0, QColor(30, 70, 92));
         g.setColorAt(1, QColor(20, 50, 70));
     }
-    p.fillRect(QRect(0, 0, width, height), g);
+    p.fillRect(QRectF(QPointF(0, 0), pm.deviceIndependentSize()), g);
     // A hairline between buttons, and the marked page's sunlit edge.
     p.setPen(QColor(255, 255, 255, 30));
     p.drawLine(0, 0, width, 0);
@@ -127,7 +127,7 @@ QPixmap settingsColumn(int width, int height) {
     QLinearGradient g(0, 0, 0, height);
     g.setColorAt(0, kTideTop.darker(140));
     g.setColorAt(1, kTideDeep);
-    p.fillRect(QRect(0, 0, width, height), g);
+    p.fillRect(QRectF(QPointF(0, 0), pm.deviceIndependentSize()), g);
     return pm;
 }
 

@@ -132,11 +132,11 @@ QPixmap panelBackground(const QString& skinName, int width, int height) {
     QLinearGradient g(0, 0, width * 0.3, height);
     g.setColorAt(0, pal.top);
     g.setColorAt(1, pal.bottom);
-    p.fillRect(QRect(0, 0, width, height), g);
+    p.fillRect(QRectF(QPointF(0, 0), pm.deviceIndependentSize()), g);
     QRadialGradient glow(width * 0.82, height * 0.18, width * 0.45);
     glow.setColorAt(0, QColor(255, 255, 255, 40));
     glow.setColorAt(1, QColor(255, 255, 255, 0));
-    p.fillRect(QRect(0, 0, width, height), glow);
+    p.fillRect(QRectF(QPointF(0, 0), pm.deviceIndependentSize()), glow);
     drawWaves(p, width, height, pal.wave);
     return pm;
 }
@@ -152,7 +152,7 @@ QPixmap titleStrip(int width, int height) {
     QLinearGradient g(0, 0, width, 0);
     g.setColorAt(0, QColor(18, 44, 62));
     g.setColorAt(1, QColor(30, 70, 92));
-    p.fillRect(QRect(0, 0, width, height), g);
+    p.fillRect(QRectF(QPointF(0, 0), pm.deviceIndependentSize()), g);
     QFont f(QStringLiteral("Noto Sans CJK SC"));
     f.setPixelSize(12);
     p.setFont(f);
@@ -165,7 +165,8 @@ QIcon titleButtonIcon(TitleButton which, int width, int height) {
     QPixmap pm = canvas(width, height);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(QRect(0, 0, width, height), which == TitleButton::Close ? QColor(168, 52, 52) : QColor(30, 70, 92));
+    p.fillRect(QRectF(QPointF(0, 0), pm.deviceIndependentSize()),
+               which == TitleButton::Close ? QColor(168, 52, 52) : QColor(30, 70, 92));
     p.setPen(QPen(QColor(240, 246, 248), 1.5));
     const double cx = width / 2.0;
     const double cy = height / 2.0;

@@ -13,7 +13,9 @@ namespace tidelark::artwork {
 
 // A transparent picture of width x height logical pixels with as many pixels as the
 // screen shows there: on 150 % and 200 % screens the pictures stay sharp instead of
-// being scaled up. Painters on it work in logical pixels.
+// being scaled up. Painters on it work in logical pixels; at 150 % its last row and
+// column of pixels reach a little past width x height, and a filled background
+// covers them too, so that no seam shows between neighbouring pictures.
 QPixmap canvas(int width, int height);
 QPixmap canvas(QSize size);
 
