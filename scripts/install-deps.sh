@@ -12,7 +12,9 @@ packages=(
     xvfb xauth trayer openbox xcompmgr x11-apps x11-utils xdotool imagemagick
     libyaml-cpp-dev sox libsox-fmt-mp3 lame desktop-file-utils appstream dpkg-dev
     clang-format python3 python3-yaml
-    librsvg2-bin file # the package test: draws the scalable icon, reads file types
+    librsvg2-bin file lintian # the package test: draws the scalable icon, reads file types, Debian's checks
+    weston xwayland qt6-wayland # the Wayland tests: a headless compositor, with and without an X server
+    dbus-daemon python3-dbus python3-gi # the notification-area test: a private session bus and its watcher
 )
 
 missing=()
@@ -24,5 +26,7 @@ done
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
 echo "Installing: ${missing[*]}"
-"${sudo_cmd[@]}" apt-get update -qq
-"${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+# Another apt (the desktop's updater, say) may hold the lock: wait for it, up to ten minutes.
+wait_lock=(-o DPkg::Lock::Timeout=600)
+"${sudo_cmd[@]}" apt-get "${wait_lock[@]}" update -qq
+"${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "${wait_lock[@]}" install -y -qq "${missing[@]}"

@@ -6,6 +6,7 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$ROOT/scripts/common.sh"
 "$ROOT/scripts/install-deps.sh"
-build_tidelark build "$@"
+# Only what the package holds: no tests, no benchmarks.
+build_tidelark build -DTIDELARK_TESTS=OFF "$@"
 (cd "$ROOT/build" && cpack -G DEB >/dev/null)
 ls "$ROOT"/build/tidelark_*.deb

@@ -322,7 +322,8 @@ void Application::createWindows() {
     connect(floating_->dialogAction, &QAction::triggered, lesson, &LessonController::toggleDialogFromFloating);
     connect(floating_->endLessonAction, &QAction::triggered, lesson, &LessonController::endLesson);
 
-    tools_ = std::make_unique<ClassroomTools>(*floating_, *clock_, *capture_, *dialogs_, env_.desktopDirectory);
+    tools_ = std::make_unique<ClassroomTools>(*floating_, *clock_, *capture_, *dialogs_, env_.desktopDirectory,
+                                              env_.displayAllows);
     connect(floating_->screenshotAction, &QAction::triggered, tools_.get(), &ClassroomTools::takeScreenshot);
     connect(floating_->textDisplayAction, &QAction::triggered, tools_.get(), &ClassroomTools::openTextDisplay);
     health_ = std::make_unique<HealthReminder>(*panel_->healthTimer, *dialogs_,

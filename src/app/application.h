@@ -58,6 +58,8 @@ struct AppEnvironment {
     std::function<void()> endProgram;             // empty: leave the event loop with code 0
     bool runTimers = true;                        // false: a test drives the scan by hand
     std::function<bool()> trayAvailable;          // empty: ask the desktop whether it has a tray
+    // empty: ask the display whether it lets the program read the screen and place its windows
+    std::function<bool()> displayAllows;
     Endpoints endpoints = Endpoints::built();     // the services' addresses
     // Limits of the fetches the interface waits on (weather, timed news, update check)
     // and of those on worker threads (the news at start and after a scan).

@@ -1,4 +1,5 @@
 #include "app/application.h"
+#include "platform/displayplatform.h"
 #include "ui/artwork.h"
 
 #include <QApplication>
@@ -11,6 +12,9 @@
 #endif
 
 int main(int argc, char* argv[]) {
+    // Decided before Qt picks a platform by itself: on Wayland's own platform the
+    // toast, the docking and always-on-top would silently go wrong.
+    tidelark::choosePlatformBeforeStart();
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Tidelark"));
     app.setQuitOnLastWindowClosed(false); // the program lives in the tray

@@ -4,6 +4,7 @@
 #include "schedule/entryline.h"
 #include "schedule/scheduleeditor.h"
 #include "settings/windoweffects.h"
+#include "ui/artwork.h"
 #include "ui/edgesnap.h"
 #include "ui/qtext.h"
 
@@ -108,15 +109,15 @@ QLinearGradient skyGradient() {
 }
 
 QPixmap paintPicture(QSize size) {
-    QPixmap picture(size);
+    QPixmap picture = artwork::canvas(size);
     QPainter p(&picture);
     p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(picture.rect(), skyGradient());
+    p.fillRect(QRect(QPoint(0, 0), size), skyGradient());
 
     QRadialGradient glow(size.width() * 0.2, 0, size.width() * 0.7);
     glow.setColorAt(0, QColor(255, 255, 255, 120));
     glow.setColorAt(1, QColor(255, 255, 255, 0));
-    p.fillRect(picture.rect(), glow);
+    p.fillRect(QRect(QPoint(0, 0), size), glow);
 
     // A faint clock face in the lower right corner.
     const QPointF centre(size.width() - 20, size.height() - 19);

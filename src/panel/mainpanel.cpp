@@ -20,6 +20,8 @@
 #include <QTreeWidget>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace tidelark {
 
 namespace {
@@ -272,7 +274,13 @@ MainPanel::MainPanel(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Framele
 
     setBackgroundSkin(QString());
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        move(screen->availableGeometry().center() - rect().center());
+        const QRect area = screen->availableGeometry();
+        QPoint at = area.center() - rect().center();
+        // On a screen smaller than the panel (a small projector at 200 %) the title strip,
+        // with the settings and close buttons, stays on the screen.
+        at.setX(std::max(at.x(), area.left()));
+        at.setY(std::max(at.y(), area.top()));
+        move(at);
     }
 }
 

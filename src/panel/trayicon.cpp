@@ -89,7 +89,17 @@ void TrayIcon::showBalloon(const QString& title, const QString& text, int msecs)
     icon_->showMessage(title, text, QSystemTrayIcon::Information, msecs);
 }
 
+bool TrayIcon::isBalloonWaiting() const {
+    return placing_ != nullptr && placing_->isActive();
+}
+
 bool TrayIcon::iconPlaced() const {
+    if (x11TrayWidgets().isEmpty()) {
+        // No X11 tray window: the icon went to a notification area on D-Bus
+        // (StatusNotifierItem), which shows it and sends balloons to the desktop's
+        // notification service. Qt never learns a place there, and none is needed.
+        return true;
+    }
     // Before the notification area has embedded it, the icon has no place of its own on the screen.
     const QRect place = icon_->geometry();
     return !place.isEmpty() && place.topLeft() != QPoint(0, 0);

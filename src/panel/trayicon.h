@@ -32,6 +32,8 @@ public:
     // the icon in (at most kPlacingWaitMs), the balloon waits, so that it points at the icon.
     void showBalloon(const QString& title, const QString& text, int msecs);
     static constexpr int kPlacingWaitMs = 3000;
+    // Whether a balloon is being held back until the icon has its place.
+    bool isBalloonWaiting() const;
     // The most recent balloons, oldest first.
     const QList<Balloon>& balloons() const { return balloons_; }
     static constexpr qsizetype kBalloonsKept = 50;

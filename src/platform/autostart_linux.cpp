@@ -42,6 +42,18 @@ std::string execArgument(std::string_view path) {
     return out;
 }
 
+// A desktop-file string value: only the backslash is an escape there.
+std::string stringValue(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        out += c;
+        if (c == '\\') {
+            out += '\\';
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 std::filesystem::path xdgAutostartFolder(const char* xdgConfigHome, const char* home) {
@@ -63,6 +75,11 @@ std::optional<std::string> autostartEntryText(const std::filesystem::path& execu
            "Comment=上课提醒助手\n"
            "Exec=" +
            execArgument(path) +
+           "\n"
+           // Once the program is removed, the session skips the entry instead of
+           // failing to start it at every login.
+           "TryExec=" +
+           stringValue(path) +
            "\n"
            "Terminal=false\n"
            "X-GNOME-Autostart-enabled=true\n";

@@ -1,6 +1,7 @@
 #include "reminder/notificationtoast.h"
 
 #include "platform/ringplayer.h"
+#include "ui/artwork.h"
 #include "ui/eventwait.h"
 
 #include <QDesktopServices>
@@ -61,14 +62,14 @@ QPainterPath bellPath(QPointF at, qreal size) {
 // The background of the whole toast: a soft morning-sky gradient, a thin frame,
 // a small bell by the corner and a faint large one behind the message.
 QPixmap paintBackground(QSize size) {
-    QPixmap picture(size);
+    QPixmap picture = artwork::canvas(size);
     QPainter p(&picture);
     p.setRenderHint(QPainter::Antialiasing);
 
     QLinearGradient sky(0, 0, 0, size.height());
     sky.setColorAt(0.0, QColor(226, 239, 251));
     sky.setColorAt(1.0, QColor(250, 252, 255));
-    p.fillRect(picture.rect(), sky);
+    p.fillRect(QRect(QPoint(0, 0), size), sky);
 
     // A quiet accent line along the top edge.
     QLinearGradient accent(0, 0, size.width(), 0);

@@ -92,7 +92,7 @@ QPixmap settingsBanner(int width, int height) {
 
 QPixmap pageButtonFace(int page, bool pressed, int width, int height) {
     static const std::array<const char*, 4> kTitles{"背景皮肤", "健康提示", "提醒铃声", "其他设置"};
-    QPixmap pm(width, height);
+    QPixmap pm = canvas(width, height);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient g(0, 0, 0, height);
@@ -103,7 +103,7 @@ QPixmap pageButtonFace(int page, bool pressed, int width, int height) {
         g.setColorAt(0, QColor(30, 70, 92));
         g.setColorAt(1, QColor(20, 50, 70));
     }
-    p.fillRect(pm.rect(), g);
+    p.fillRect(QRectF(QPointF(0, 0), pm.deviceIndependentSize()), g);
     // A hairline between buttons, and the marked page's sunlit edge.
     p.setPen(QColor(255, 255, 255, 30));
     p.drawLine(0, 0, width, 0);
@@ -122,18 +122,17 @@ QPixmap pageButtonFace(int page, bool pressed, int width, int height) {
 }
 
 QPixmap settingsColumn(int width, int height) {
-    QPixmap pm(width, height);
+    QPixmap pm = canvas(width, height);
     QPainter p(&pm);
     QLinearGradient g(0, 0, 0, height);
     g.setColorAt(0, kTideTop.darker(140));
     g.setColorAt(1, kTideDeep);
-    p.fillRect(pm.rect(), g);
+    p.fillRect(QRectF(QPointF(0, 0), pm.deviceIndependentSize()), g);
     return pm;
 }
 
 QPixmap separatorLine(int width, int height) {
-    QPixmap pm(width, height);
-    pm.fill(Qt::transparent);
+    QPixmap pm = canvas(width, height);
     QPainter p(&pm);
     QLinearGradient g(0, 0, width, 0);
     g.setColorAt(0, QColor(64, 140, 168));
@@ -144,8 +143,12 @@ QPixmap separatorLine(int width, int height) {
 }
 
 QPixmap skinPreview(const QString& skinName, int width, int height) {
-    return panelBackground(skinName, MainPanel::kWidth, MainPanel::kHeight)
-        .scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // The whole panel's picture brought down to the preview's size in screen pixels.
+    const QPixmap panel = panelBackground(skinName, MainPanel::kWidth, MainPanel::kHeight);
+    QPixmap preview =
+        panel.scaled(QSize(width, height) * panel.devicePixelRatio(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    preview.setDevicePixelRatio(panel.devicePixelRatio());
+    return preview;
 }
 
 } // namespace tidelark::artwork

@@ -1,23 +1,46 @@
 #include "tools/classroomtools.h"
 
+#include "platform/displayplatform.h"
 #include "tools/textdisplaywindow.h"
+#include "ui/dialogs.h"
 
 namespace tidelark {
 
 ClassroomTools::ClassroomTools(QWidget& floatingWindow, const Clock& clock, ScreenCapture& capture, Dialogs& dialogs,
-                               std::filesystem::path desktop)
-    : dialogs_(dialogs), screenshot_(floatingWindow, clock, capture, dialogs, std::move(desktop)) {}
+                               std::filesystem::path desktop, std::function<bool()> displayAllows)
+    : floating_(floatingWindow), dialogs_(dialogs), displayAllows_(std::move(displayAllows)),
+      screenshot_(floatingWindow, clock, capture, dialogs, std::move(desktop)) {}
 
 ClassroomTools::~ClassroomTools() {
     // A strip still up when the program ends goes with it.
     delete textDisplay_.data();
 }
 
+bool ClassroomTools::displayAllows() const {
+    return displayAllows_ ? displayAllows_() : displayPlacesOwnWindows();
+}
+
+void ClassroomTools::tellUnavailable(const QString& text) {
+    dialogs_.message(&floating_, QStringLiteral("提示"), text, Dialogs::Buttons::Ok, Dialogs::Icon::Information);
+}
+
 void ClassroomTools::takeScreenshot() {
+    if (!displayAllows()) {
+        // A Wayland desktop hands programs no picture of the screen: better said than a blank file.
+        tellUnavailable(QStringLiteral("当前桌面（Wayland）不允许程序读取屏幕画面，屏幕快照在这里无法使用。\n"
+                                       "请在登录时选择 X11（Xorg）会话，或使用桌面自带的截图工具。"));
+        return;
+    }
     screenshot_.take();
 }
 
 void ClassroomTools::openTextDisplay() {
+    if (!displayAllows()) {
+        // There the strip could neither lie across the top of the screen nor stay above the lesson.
+        tellUnavailable(QStringLiteral("当前桌面（Wayland）不允许程序把文字条固定在屏幕顶部，文本显示在这里无法使用。\n"
+                                       "请在登录时选择 X11（Xorg）会话。"));
+        return;
+    }
     if (TextDisplayWindow* open = textDisplay()) {
         // One strip at a time: two would lie on top of each other at the top of the screen.
         open->setWindowState(open->windowState() & ~Qt::WindowMinimized);

@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include <filesystem>
+#include <functional>
 
 class QWidget;
 
@@ -20,13 +21,16 @@ class TextDisplayWindow;
 class ClassroomTools : public QObject {
     Q_OBJECT
 public:
+    // `displayAllows` tells whether the display lets the program read the screen and lay
+    // its own strip over other windows; empty: ask the display.
     ClassroomTools(QWidget& floatingWindow, const Clock& clock, ScreenCapture& capture, Dialogs& dialogs,
-                   std::filesystem::path desktop = {});
+                   std::filesystem::path desktop = {}, std::function<bool()> displayAllows = {});
     ~ClassroomTools() override;
 
-    // "屏幕快照".
+    // "屏幕快照"; on a display that hides the screen from programs, the teacher is told instead.
     void takeScreenshot();
     // "文本显示": a new window in input mode; while one is open, that one comes forward.
+    // On a display that does not let the strip lie across the top, the teacher is told instead.
     void openTextDisplay();
 
     // The open text window, if any.
@@ -34,7 +38,12 @@ public:
     Screenshot& screenshot() { return screenshot_; }
 
 private:
+    bool displayAllows() const;
+    void tellUnavailable(const QString& text);
+
+    QWidget& floating_;
     Dialogs& dialogs_;
+    std::function<bool()> displayAllows_;
     Screenshot screenshot_;
     QPointer<TextDisplayWindow> textDisplay_;
 };

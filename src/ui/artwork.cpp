@@ -1,6 +1,7 @@
 #include "ui/artwork.h"
 
 #include <QFont>
+#include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -68,8 +69,7 @@ void drawWaves(QPainter& p, int width, int height, const QColor& colour) {
 }
 
 QPixmap face(int width, int height, const QColor& a, const QColor& b, const QString& text, bool bell) {
-    QPixmap pm(width, height);
-    pm.fill(Qt::transparent);
+    QPixmap pm = canvas(width, height);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient g(0, 0, 0, height);
@@ -111,19 +111,32 @@ QPixmap face(int width, int height, const QColor& a, const QColor& b, const QStr
 
 } // namespace
 
+QPixmap canvas(int width, int height) {
+    return canvas(QSize(width, height));
+}
+
+QPixmap canvas(QSize size) {
+    // The densest screen the program may show the picture on.
+    const qreal ratio = qApp != nullptr ? qApp->devicePixelRatio() : 1.0;
+    QPixmap pm(QSize(qCeil(size.width() * ratio), qCeil(size.height() * ratio)));
+    pm.setDevicePixelRatio(ratio);
+    pm.fill(Qt::transparent);
+    return pm;
+}
+
 QPixmap panelBackground(const QString& skinName, int width, int height) {
     const Palette pal = paletteFor(skinName);
-    QPixmap pm(width, height);
+    QPixmap pm = canvas(width, height);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient g(0, 0, width * 0.3, height);
     g.setColorAt(0, pal.top);
     g.setColorAt(1, pal.bottom);
-    p.fillRect(pm.rect(), g);
+    p.fillRect(QRectF(QPointF(0, 0), pm.deviceIndependentSize()), g);
     QRadialGradient glow(width * 0.82, height * 0.18, width * 0.45);
     glow.setColorAt(0, QColor(255, 255, 255, 40));
     glow.setColorAt(1, QColor(255, 255, 255, 0));
-    p.fillRect(pm.rect(), glow);
+    p.fillRect(QRectF(QPointF(0, 0), pm.deviceIndependentSize()), glow);
     drawWaves(p, width, height, pal.wave);
     return pm;
 }
@@ -133,13 +146,13 @@ bool isLightBackground(const QString& skinName) {
 }
 
 QPixmap titleStrip(int width, int height) {
-    QPixmap pm(width, height);
+    QPixmap pm = canvas(width, height);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient g(0, 0, width, 0);
     g.setColorAt(0, QColor(18, 44, 62));
     g.setColorAt(1, QColor(30, 70, 92));
-    p.fillRect(pm.rect(), g);
+    p.fillRect(QRectF(QPointF(0, 0), pm.deviceIndependentSize()), g);
     QFont f(QStringLiteral("Noto Sans CJK SC"));
     f.setPixelSize(12);
     p.setFont(f);
@@ -149,10 +162,11 @@ QPixmap titleStrip(int width, int height) {
 }
 
 QIcon titleButtonIcon(TitleButton which, int width, int height) {
-    QPixmap pm(width, height);
+    QPixmap pm = canvas(width, height);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(pm.rect(), which == TitleButton::Close ? QColor(168, 52, 52) : QColor(30, 70, 92));
+    p.fillRect(QRectF(QPointF(0, 0), pm.deviceIndependentSize()),
+               which == TitleButton::Close ? QColor(168, 52, 52) : QColor(30, 70, 92));
     p.setPen(QPen(QColor(240, 246, 248), 1.5));
     const double cx = width / 2.0;
     const double cy = height / 2.0;
@@ -271,7 +285,8 @@ QIcon trayIcon() {
     // Drawn once: the panel's window icon and the tray show the same picture.
     static const QIcon icon = [] {
         QIcon drawn;
-        for (int size : std::array{16, 22, 32, 48, 64}) {
+        // Up to twice the largest size a tray or task bar asks for, for 200 % screens.
+        for (int size : std::array{16, 22, 32, 44, 48, 64, 128}) {
             QPixmap pm(size, size);
             pm.fill(Qt::transparent);
             QPainter p(&pm);

@@ -11,6 +11,14 @@ namespace tidelark::artwork {
 // The program's pictures, drawn in code so they stay sharp and need no image
 // files: the main panel's backgrounds, its title strip and buttons, the tray icon.
 
+// A transparent picture of width x height logical pixels with as many pixels as the
+// screen shows there: on 150 % and 200 % screens the pictures stay sharp instead of
+// being scaled up. Painters on it work in logical pixels; at 150 % its last row and
+// column of pixels reach a little past width x height, and a filled background
+// covers them too, so that no seam shows between neighbouring pictures.
+QPixmap canvas(int width, int height);
+QPixmap canvas(QSize size);
+
 // The background for a skin name ("白黑", "白绿", "橙黄", "白蓝", "白紫", "绿白青");
 // any other name gives the built-in background.
 QPixmap panelBackground(const QString& skinName, int width, int height);

@@ -98,6 +98,16 @@ std::optional<QColor> HaloLabel::halo() const {
     return halo_;
 }
 
+QImage HaloLabel::backdropUnder() const {
+    // A backdrop drawn for a dense screen has more pixels than the window has logical ones.
+    const qreal ratio = backdrop_->devicePixelRatio();
+    const QRect place = geometry();
+    return backdrop_
+        ->copy(QRect(QPoint(qRound(place.x() * ratio), qRound(place.y() * ratio)),
+                     QSize(qRound(place.width() * ratio), qRound(place.height() * ratio))))
+        .toImage();
+}
+
 void HaloLabel::refreshHalo() const {
     const QColor colour = palette().color(QPalette::WindowText);
     const qint64 picture = backdrop_ != nullptr        ? backdrop_->cacheKey()
@@ -110,7 +120,7 @@ void HaloLabel::refreshHalo() const {
     haloForPlace_ = geometry();
     haloForPicture_ = picture;
     if (backdrop_ != nullptr) {
-        halo_ = haloColourFor(colour, backdrop_->copy(geometry()).toImage());
+        halo_ = haloColourFor(colour, backdropUnder());
     } else if (backdropColour_.isValid()) {
         QImage plain(1, 1, QImage::Format_RGB32);
         plain.fill(backdropColour_);

@@ -45,6 +45,8 @@ protected:
 
 private:
     void refreshHalo() const;
+    // The part of the backdrop behind the label, in the backdrop's own pixels.
+    QImage backdropUnder() const;
 
     const QPixmap* backdrop_ = nullptr;
     QColor backdropColour_;

@@ -53,7 +53,10 @@ struct AppHost {
     int endRequests = 0;
     int toastMs = 150; // short toasts keep the tests quick
     QRect toastScreen{0, 0, 1280, 1024};
-    bool hasTray = true;            // as on a desktop with a notification area
+    // true: as on a desktop with a notification area; unset: ask the real desktop
+    std::optional<bool> hasTray = true;
+    // false: as on Wayland itself, no screen reading, no placing; unset: ask the real display
+    std::optional<bool> displayAllows = true;
     bool realCapture = false;       // true: the screenshot captures the real screen
     std::filesystem::path lockFile; // empty: one of the test's own
     QStringList openedLinks;
@@ -108,9 +111,16 @@ struct AppHost {
         env.interfaceFetchLimits = interfaceFetchLimits;
         env.autostart = std::make_unique<XdgAutostart>(autostartFolder(), executable());
         env.ringFolder = ringFolder;
-        env.trayAvailable = [this] {
-            return hasTray;
-        };
+        if (hasTray.has_value()) {
+            env.trayAvailable = [this] {
+                return *hasTray;
+            };
+        }
+        if (displayAllows.has_value()) {
+            env.displayAllows = [this] {
+                return *displayAllows;
+            };
+        }
         app = std::make_unique<Application>(std::move(env));
         if (!app->start()) {
             app.reset();

@@ -35,6 +35,7 @@ class ClassroomToolsTest : public QObject {
 private slots:
     void screenshotFromTheToolsMenu();
     void textDisplayFromTheToolsMenu();
+    void toolsOnADisplayThatForbidsThem();
 };
 
 void ClassroomToolsTest::screenshotFromTheToolsMenu() {
@@ -93,6 +94,33 @@ void ClassroomToolsTest::textDisplayFromTheToolsMenu() {
     QCOMPARE(app.tools().textDisplay(), nullptr);
     f.textDisplayAction->trigger();
     QVERIFY(app.tools().textDisplay() != nullptr);
+}
+
+// On Wayland itself the screen cannot be read nor the strip laid across the top:
+// the teacher is told so, and neither a blank picture nor a stray window is left.
+void ClassroomToolsTest::toolsOnADisplayThatForbidsThem() {
+    AppHost host;
+    host.displayAllows = false;
+    Application& app = host.start(9, 5);
+    FloatingStatusWindow& f = app.floating();
+    f.show();
+
+    f.screenshotAction->trigger();
+    QCOMPARE(host.capture->calls, 0);
+    QVERIFY(!std::filesystem::exists(host.dir / "Desktop") || std::filesystem::is_empty(host.dir / "Desktop"));
+    QVERIFY(f.isVisible());
+    f.textDisplayAction->trigger();
+    QCOMPARE(app.tools().textDisplay(), nullptr);
+    QCOMPARE(textWindows(), 0);
+
+    const QList<Dialogs::Asked> asked = host.dialogs.asked();
+    QCOMPARE(asked.size(), 2);
+    for (const Dialogs::Asked& a : asked) {
+        QCOMPARE(a.title, QStringLiteral("提示"));
+        QVERIFY2(a.text.contains(QStringLiteral("Wayland")), qPrintable(a.text));
+    }
+    QVERIFY(asked[0].text.contains(QStringLiteral("屏幕快照")));
+    QVERIFY(asked[1].text.contains(QStringLiteral("文本显示")));
 }
 
 QTEST_MAIN(ClassroomToolsTest)

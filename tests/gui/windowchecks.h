@@ -2,9 +2,15 @@
 
 // Checks that hold for every window of the program, whatever it shows.
 
+#include <QAbstractButton>
+#include <QIcon>
+#include <QImage>
+#include <QLabel>
 #include <QRect>
 #include <QStringList>
 #include <QWidget>
+
+#include <cmath>
 
 namespace tidelark::testing {
 
@@ -30,6 +36,72 @@ inline QStringList clippedControls(const QWidget* window, const QStringList& ign
         }
     }
     return out;
+}
+
+// The named pictures and button icons of `window` that hold fewer pixels than the
+// screen shows them on at its density (`ratio`): on a 150 % or 200 % screen they
+// would be scaled up from a small picture and look blurred. Each as "name WxH for wxh".
+inline QStringList lowResolutionPictures(const QWidget* window, qreal ratio) {
+    QStringList out;
+    const auto tooSmall = [ratio](QSize device, QSize logical) {
+        return device.width() < std::floor(logical.width() * ratio) ||
+               device.height() < std::floor(logical.height() * ratio);
+    };
+    const auto report = [&out](const QWidget* w, QSize device, QSize logical) {
+        out << QStringLiteral("%1 %2x%3 for %4x%5")
+                   .arg(w->objectName())
+                   .arg(device.width())
+                   .arg(device.height())
+                   .arg(logical.width())
+                   .arg(logical.height());
+    };
+    for (const QWidget* w : window->findChildren<QWidget*>()) {
+        if (w->objectName().isEmpty() || w->objectName().startsWith(QLatin1String("qt_")) || !w->isVisibleTo(window)) {
+            continue;
+        }
+        if (const auto* label = qobject_cast<const QLabel*>(w)) {
+            const QPixmap pm = label->pixmap();
+            if (!pm.isNull() && tooSmall(pm.size(), label->size().boundedTo(pm.deviceIndependentSize().toSize()))) {
+                report(w, pm.size(), pm.deviceIndependentSize().toSize());
+            }
+        } else if (const auto* button = qobject_cast<const QAbstractButton*>(w);
+                   button != nullptr && !button->icon().isNull()) {
+            // The largest picture the icon was given, against the place it is shown in.
+            QSize largest;
+            for (const QSize& size : button->icon().availableSizes()) {
+                largest = largest.expandedTo(size);
+            }
+            if (tooSmall(largest, button->iconSize())) {
+                report(w, largest, button->iconSize());
+            }
+        }
+    }
+    return out;
+}
+
+// How much a picture of the screen differs from itself brought down to one pixel
+// per logical pixel and back up by repeating pixels (root mean square over the
+// channels, 0 to 255). Next to nothing when everything in it was painted from
+// pictures of the logical size; clearly more when drawn at the screen's density.
+// Only for whole-number ratios.
+inline double detailAboveLogicalPixels(const QImage& picture, int ratio) {
+    const QImage source = picture.convertToFormat(QImage::Format_RGB32);
+    const QSize logical = source.size() / ratio;
+    const QImage repeated = source.scaled(logical, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                                .scaled(logical * ratio, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    double sum = 0;
+    qint64 count = 0;
+    for (int y = 0; y < repeated.height(); ++y) {
+        for (int x = 0; x < repeated.width(); ++x) {
+            const QRgb a = source.pixel(x, y);
+            const QRgb b = repeated.pixel(x, y);
+            for (const int d : {qRed(a) - qRed(b), qGreen(a) - qGreen(b), qBlue(a) - qBlue(b)}) {
+                sum += double(d) * d;
+                ++count;
+            }
+        }
+    }
+    return count > 0 ? std::sqrt(sum / double(count)) : 0.0;
 }
 
 } // namespace tidelark::testing

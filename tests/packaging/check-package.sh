@@ -2,7 +2,8 @@
 # Checks the Debian package made by build-package.sh: its name and fields, that
 # it depends on what the program needs at run time and on nothing for building,
 # its exact list of files, the menu entry, the AppStream data, the icons (the
-# scalable one must look like the drawn ones) and the ring.
+# scalable one must look like the drawn ones), the ring, the licence, and what
+# lintian says.
 # Usage: check-package.sh <work folder> <expected file list>
 set -uo pipefail
 work="$1"
@@ -95,6 +96,19 @@ done
 ring="$root/usr/share/tidelark/rings/chime.mp3"
 [ "$(soxi -t "$ring" 2>/dev/null)" = mp3 ] || fail "$ring is not an MP3"
 awk -v d="$(soxi -D "$ring" 2>/dev/null)" 'BEGIN { exit !(d >= 1 && d <= 5) }' || fail "the ring is not 1 to 5 seconds long"
+
+# The licence, and no ldconfig run for the ring's private library folder.
+cmp -s "$root/usr/share/doc/tidelark/copyright" /dev/null && fail "the copyright file is empty"
+grep -qx 'License: GPL-3+' "$root/usr/share/doc/tidelark/copyright" || fail "the copyright file names no GPL-3+"
+grep -qF '<project_license>GPL-3.0-or-later</project_license>' "$metainfo" || fail "the metainfo names no licence"
+rm -rf "$work/control" && dpkg-deb -e "$deb" "$work/control"
+grep -l ldconfig "$work/control"/* && fail "a maintainer script or trigger runs ldconfig"
+
+# Debian's own checker, as school IT runs it: no error and no warning.
+if ! lintian --fail-on error,warning --no-tag-display-limit "$deb" >"$work/lintian.log" 2>&1; then
+    fail "lintian:"
+    cat "$work/lintian.log"
+fi
 
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed"; exit 1; }
 echo "package checks passed"

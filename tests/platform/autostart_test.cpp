@@ -15,9 +15,9 @@ std::string fileText(const std::filesystem::path& p) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The Exec line of an entry's text.
-std::string execLine(const std::string& entry) {
-    const auto at = entry.find("\nExec=");
+// The line of an entry's text that sets a key ("Exec=").
+std::string keyLine(const std::string& entry, const std::string& key) {
+    const auto at = entry.find("\n" + key);
     if (at == std::string::npos) {
         return {};
     }
@@ -36,6 +36,7 @@ TEST(Autostart, FolderFollowsXdgConfigHome) {
 struct ExecCase {
     const char* executable;
     const char* exec;
+    const char* tryExec;
 };
 
 class AutostartExec : public ::testing::TestWithParam<ExecCase> {};
@@ -43,19 +44,25 @@ class AutostartExec : public ::testing::TestWithParam<ExecCase> {};
 TEST_P(AutostartExec, FullPathReadBackAsOneArgument) {
     const auto text = autostartEntryText(GetParam().executable);
     ASSERT_TRUE(text.has_value());
-    EXPECT_EQ(execLine(*text), GetParam().exec);
+    EXPECT_EQ(keyLine(*text, "Exec="), GetParam().exec);
+    // A removed program leaves an entry the session skips.
+    EXPECT_EQ(keyLine(*text, "TryExec="), GetParam().tryExec);
     EXPECT_EQ(text->rfind("[Desktop Entry]\n", 0), 0u);
     EXPECT_NE(text->find("\nType=Application\n"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, AutostartExec,
-    ::testing::Values(ExecCase{"/usr/bin/Tidelark3.1104", "Exec=/usr/bin/Tidelark3.1104"},
-                      ExecCase{"/home/老师/工具/Tidelark3.1104", "Exec=/home/老师/工具/Tidelark3.1104"},
-                      ExecCase{"/home/t/my tools/Tidelark3.1104", "Exec=\"/home/t/my tools/Tidelark3.1104\""},
-                      ExecCase{"/opt/a$b/Tidelark3.1104", "Exec=\"/opt/a\\\\$b/Tidelark3.1104\""},
-                      ExecCase{"/opt/say \"hi\"/T", "Exec=\"/opt/say \\\\\"hi\\\\\"/T\""},
-                      ExecCase{"/opt/50%/Tidelark3.1104", "Exec=/opt/50%%/Tidelark3.1104"}));
+    ::testing::Values(
+        ExecCase{"/usr/bin/Tidelark3.1104", "Exec=/usr/bin/Tidelark3.1104", "TryExec=/usr/bin/Tidelark3.1104"},
+        ExecCase{"/home/老师/工具/Tidelark3.1104", "Exec=/home/老师/工具/Tidelark3.1104",
+                 "TryExec=/home/老师/工具/Tidelark3.1104"},
+        ExecCase{"/home/t/my tools/Tidelark3.1104", "Exec=\"/home/t/my tools/Tidelark3.1104\"",
+                 "TryExec=/home/t/my tools/Tidelark3.1104"},
+        ExecCase{"/opt/a$b/Tidelark3.1104", "Exec=\"/opt/a\\\\$b/Tidelark3.1104\"", "TryExec=/opt/a$b/Tidelark3.1104"},
+        ExecCase{"/opt/say \"hi\"/T", "Exec=\"/opt/say \\\\\"hi\\\\\"/T\"", "TryExec=/opt/say \"hi\"/T"},
+        ExecCase{"/opt/back\\slash/T", "Exec=\"/opt/back\\\\\\\\slash/T\"", "TryExec=/opt/back\\\\slash/T"},
+        ExecCase{"/opt/50%/Tidelark3.1104", "Exec=/opt/50%%/Tidelark3.1104", "TryExec=/opt/50%/Tidelark3.1104"}));
 
 TEST(Autostart, PathWithALineBreakCannotBeWritten) {
     EXPECT_EQ(autostartEntryText("/opt/two\nlines/Tidelark3.1104"), std::nullopt);
@@ -75,7 +82,7 @@ TEST(Autostart, EntryIsMadeOnlyForAnExistingExecutableAndRemovedSilently) {
     std::filesystem::create_directories(exe.parent_path());
     std::ofstream(exe) << "#!/bin/sh\n";
     EXPECT_EQ(autostart.add(), Autostart::Result::Registered);
-    EXPECT_EQ(execLine(fileText(autostart.entryFile())), "Exec=" + exe.string());
+    EXPECT_EQ(keyLine(fileText(autostart.entryFile()), "Exec="), "Exec=" + exe.string());
     // A second registration rewrites the same entry.
     EXPECT_EQ(autostart.add(), Autostart::Result::Registered);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "config" / "autostart"),

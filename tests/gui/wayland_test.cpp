@@ -1,0 +1,115 @@
+// Runs inside a headless Weston compositor (tests/support/on-weston.sh), as in the
+// Wayland sessions of GNOME and KDE: the program's own start picks the platform,
+// exactly as its main() does.
+
+#include "apphost.h"
+
+#include "lesson/floatingstatuswindow.h"
+#include "platform/displayplatform.h"
+#include "reminder/notificationtoast.h"
+#include "tools/classroomtools.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+
+#include <string>
+
+using namespace tidelark;
+using namespace tidelark::testing;
+
+namespace {
+
+NotificationToast* toastOnScreen() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* toast = qobject_cast<NotificationToast*>(w); toast != nullptr && toast->isVisible()) {
+            return toast;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class WaylandTest : public QObject {
+    Q_OBJECT
+public:
+    explicit WaylandTest(std::string chosen) : chosen_(std::move(chosen)) {}
+
+private slots:
+    void sessionWithAnXServerRunsOnX11();
+    void sessionWithoutAnXServerSaysWhatItCannotDo();
+
+private:
+    std::string chosen_;
+};
+
+// GNOME or KDE on Wayland, with XWayland: the program asks for X11 itself, and
+// there its toast rests in the screen's bottom right corner as on any X11 desktop.
+void WaylandTest::sessionWithAnXServerRunsOnX11() {
+    QCOMPARE(QString::fromStdString(chosen_), QStringLiteral("xcb"));
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    QVERIFY(displayPlacesOwnWindows());
+
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QPoint resting(screen.x() + toastLeft(screen.width()), screen.y() + toastRestingTop(screen.height()));
+    ToastOptions options;
+    options.message = QStringLiteral("快去【16班】上课吧");
+    options.displayMs = 600000; // sent away below once seen at rest, however busy the machine
+    QRect seen;
+    QTimer poll;
+    QElapsedTimer waiting;
+    waiting.start();
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        NotificationToast* toast = toastOnScreen();
+        if (toast == nullptr) {
+            return;
+        }
+        if (toast->pos() == resting || waiting.elapsed() > 60000) {
+            seen = toast->geometry();
+            poll.stop();
+            toast->findChild<QTimer*>(QStringLiteral("时钟1"))->start(0);
+        }
+    });
+    poll.start(20);
+    NotificationToast::open(options);
+    QCOMPARE(seen, QRect(resting, QSize(NotificationToast::kWidth, NotificationToast::kHeight)));
+}
+
+// Wayland alone: the program starts there, and the screenshot tells the teacher
+// it cannot work on this desktop instead of saving a blank picture.
+void WaylandTest::sessionWithoutAnXServerSaysWhatItCannotDo() {
+    QCOMPARE(QString::fromStdString(chosen_), QString());
+    QVERIFY2(QGuiApplication::platformName().startsWith(QStringLiteral("wayland")),
+             qPrintable(QGuiApplication::platformName()));
+    QVERIFY(!displayPlacesOwnWindows());
+
+    AppHost host;
+    host.displayAllows.reset(); // the display's own answer
+    Application& app = host.start(9, 5);
+    FloatingStatusWindow& f = app.floating();
+    f.show();
+    f.screenshotAction->trigger();
+    QCOMPARE(host.capture->calls, 0);
+    QCOMPARE(host.dialogs.asked().size(), 1);
+    QCOMPARE(host.dialogs.asked().first().title, QStringLiteral("提示"));
+    QVERIFY(host.dialogs.asked().first().text.contains(QStringLiteral("屏幕快照")));
+    QVERIFY(f.isVisible());
+
+    f.textDisplayAction->trigger();
+    QCOMPARE(app.tools().textDisplay(), nullptr);
+    QCOMPARE(host.dialogs.asked().size(), 2);
+    QVERIFY(host.dialogs.asked().last().text.contains(QStringLiteral("文本显示")));
+}
+
+int main(int argc, char* argv[]) {
+    const std::string chosen = choosePlatformBeforeStart();
+    QApplication app(argc, argv);
+    WaylandTest test(chosen);
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "wayland_test.moc"
