@@ -60,7 +60,7 @@ struct AppEnvironment {
     std::function<bool()> trayAvailable;          // empty: ask the desktop whether it has a tray
     // empty: ask the display whether it lets the program read the screen and place its windows
     std::function<bool()> displayAllows;
-    Endpoints endpoints = Endpoints::built();     // the services' addresses
+    Endpoints endpoints = Endpoints::built(); // the services' addresses
     // Limits of the fetches the interface waits on (weather, timed news, update check)
     // and of those on worker threads (the news at start and after a scan).
     FetchLimits interfaceFetchLimits = kInterfaceFetchLimits;
