@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QIntValidator>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
@@ -308,6 +309,24 @@ void ScheduleEditor::closeEvent(QCloseEvent* event) {
     if (isVisible()) {
         closeEditor();
     }
+}
+
+void ScheduleEditor::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if (key == Qt::Key_Escape) {
+        closeEditor();
+        return;
+    }
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        // A class is typed and entered with one key, as the add button would take it;
+        // Enter on another button is that button's, not an add.
+        auto* onButton = qobject_cast<QAbstractButton*>(focusWidget());
+        if (addButton->isEnabled() && (onButton == nullptr || onButton == addButton)) {
+            addButton->click();
+        }
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void ScheduleEditor::closeEditor() {

@@ -82,6 +82,8 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Enter adds the class; Esc closes the editor, as its button does.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private slots:
     void addEntry();            // 按钮添加

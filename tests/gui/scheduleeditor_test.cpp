@@ -131,6 +131,7 @@ private slots:
 
     void rowsKeepTheirBytes();
     void closeHidesAndStaysLoaded();
+    void enterAddsEscCloses();
 };
 
 void ScheduleEditorTest::layout_data() {
@@ -844,6 +845,49 @@ void ScheduleEditorTest::closeHidesAndStaysLoaded() {
 
     ed.openScheduleEditor();
     QVERIFY(ed.isVisible());
+}
+
+void ScheduleEditorTest::enterAddsEscCloses() {
+    Rig rig;
+    ScheduleEditor& ed = *rig.editor;
+    QSignalSpy closed(&ed, &ScheduleEditor::closed);
+    ed.openScheduleEditor();
+    QApplication::setActiveWindow(&ed);
+    QVERIFY(QTest::qWaitForWindowActive(&ed));
+    ed.autoAdvanceBox->setChecked(false);
+
+    // The class typed, Enter in its box: added as the button would.
+    rig.enter(3, QStringLiteral("8"), QStringLiteral("5"), QStringLiteral("16班"));
+    ed.classBox->setFocus();
+    QTest::keyClick(ed.classBox, Qt::Key_Return);
+    QCOMPARE(ed.rowCount(), 1);
+    QCOMPARE(ScheduleEntryLine::className(rig.field(1, 3)), gbk("16班"));
+    QCOMPARE(ed.classBox->count(), 1); // Enter put nothing into the box by itself
+
+    // From the minute box too, with the keypad's Enter.
+    rig.enter(3, QStringLiteral("9"), QStringLiteral("0"), QStringLiteral("17班"));
+    ed.minuteBox->setFocus();
+    QTest::keyClick(ed.minuteBox, Qt::Key_Enter);
+    QCOMPARE(ed.rowCount(), 2);
+
+    // Enter on another button is not an add.
+    ed.deleteButton->setEnabled(true);
+    ed.deleteButton->setFocus();
+    QTest::keyClick(ed.deleteButton, Qt::Key_Return);
+    QCOMPARE(ed.rowCount(), 2);
+    QCOMPARE(closed.count(), 0);
+
+    // A refused class (no name) is refused by Enter just the same.
+    rig.enter(3, QStringLiteral("10"), QStringLiteral("0"), QString());
+    ed.classBox->setFocus();
+    QTest::keyClick(ed.classBox, Qt::Key_Return);
+    QCOMPARE(ed.rowCount(), 2);
+    QCOMPARE(rig.dialogs.asked().size(), 1);
+
+    // Esc closes the editor as its button does.
+    QTest::keyClick(ed.classBox, Qt::Key_Escape);
+    QVERIFY(!ed.isVisible());
+    QCOMPARE(closed.count(), 1);
 }
 
 } // namespace tidelark::testing
