@@ -255,7 +255,7 @@ void ScheduleScan::testReminders(int selectedRow, bool recounting, FloatingHold&
     // again with nothing in between, the teacher would see no difference.
 
     LocalDateTime now = c_.clock.now();
-    if (isFiveMinutesBefore(row(s.nextTaskRow), now.hour, now.minute)) {
+    if (isFiveMinutesBefore(row(s.nextTaskRow), now.hour, now.minute, c_.settings.reminderLeadFromStore())) {
         showHeldWindowsBeforeToast(hold);
         showClassToast();
     }
@@ -294,7 +294,8 @@ void ScheduleScan::showClassToast() {
     s.toastRepeatPending = false;
     const std::string name = ScheduleEntryLine::className(row(s.nextTaskRow));
     ToastOptions options = c_.toastTemplate;
-    options.message = uiText(classToastMessage(name, s.inClassRow == s.nextTaskRow));
+    options.message =
+        uiText(classToastMessage(name, s.inClassRow == s.nextTaskRow, c_.settings.reminderLeadFromStore()));
     options.newsMode = false;
     options.ring = &c_.ring;
     if (NotificationToast::open(std::move(options)) == ToastClose::TimedOut) {

@@ -20,7 +20,6 @@ namespace {
 
 constexpr int kDaysOfWeek = 7;
 constexpr int kLessonsPerDay = 5;
-constexpr int kLessonLengthMinutes = 40;
 // Beyond this the start time would leave its columns of the line.
 constexpr std::size_t kClassNameMaxBytes = 12;
 
@@ -565,7 +564,7 @@ std::vector<std::string> storedWeek(ScheduleDatabase& table) {
     return lines;
 }
 
-std::string writeCses(const std::vector<std::string>& lines) {
+std::string writeCses(const std::vector<std::string>& lines, int lessonLengthMinutes) {
     static const char* const kDayNames[] = {"星期一", "星期二", "星期三", "星期四", "星期五", "星期六", "星期日"};
     struct Lesson {
         int startMinute;
@@ -607,7 +606,7 @@ std::string writeCses(const std::vector<std::string>& lines) {
         out << YAML::Key << "classes" << YAML::Value << YAML::BeginSeq;
         for (const Lesson& lesson : lessons) {
             // A lesson late in the evening ends at midnight at the latest, so the file stays a valid day.
-            const int end = lesson.startMinute + kLessonLengthMinutes;
+            const int end = lesson.startMinute + lessonLengthMinutes;
             out << YAML::BeginMap;
             // Quoted, so that no YAML reader takes a name such as 007 or yes, or a
             // time, for a number or a flag.

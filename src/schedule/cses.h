@@ -118,9 +118,10 @@ bool storeCsesImport(ScheduleDatabase& table, const CsesImportPlan& plan);
 // The stored week, weekday 1-7 then slot 1-15 (GBK lines).
 std::vector<std::string> storedWeek(ScheduleDatabase& table);
 // The week as CSES (UTF-8 YAML): one schedule per weekday with classes, every
-// week ("all"), the class name as the subject, the end 40 minutes after the
-// start (the lesson length the program assumes). Every name and time is a
-// quoted string, so no YAML reader takes 007, yes or 1:00 for a number or a flag.
-std::string writeCses(const std::vector<std::string>& lines);
+// week ("all"), the class name as the subject, the end one lesson after the
+// start (the school's lesson length, 40 minutes unless it set another). Every
+// name and time is a quoted string, so no YAML reader takes 007, yes or 1:00
+// for a number or a flag.
+std::string writeCses(const std::vector<std::string>& lines, int lessonLengthMinutes = 40);
 
 } // namespace tidelark

@@ -252,7 +252,7 @@ void SpecialDaysDialog::exportSchedule() {
     if (path.isEmpty()) {
         return;
     }
-    const std::string yaml = writeCses(storedWeek(c_.table));
+    const std::string yaml = writeCses(storedWeek(c_.table), c_.lessonLength ? c_.lessonLength() : 40);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) ||
         file.write(yaml.data(), static_cast<qint64>(yaml.size())) != static_cast<qint64>(yaml.size()) ||

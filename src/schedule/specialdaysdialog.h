@@ -34,6 +34,8 @@ struct SpecialDaysContext {
     BellClock& bell;
     Dialogs& dialogs;
     std::function<void()> runScan; // the reminders take in a change at once
+    // The school's lesson length in minutes, for the classes' ends in an export; empty: 40.
+    std::function<int()> lessonLength;
 };
 
 // "调休与放假": the teacher marks dates that follow another weekday's classes

@@ -2,6 +2,8 @@
 
 #include "tools/textdisplaywindow.h"
 
+#include <QFileInfo>
+
 namespace tidelark {
 
 ClassroomTools::ClassroomTools(QWidget& floatingWindow, const Clock& clock, ScreenCapture& capture, Dialogs& dialogs,
@@ -14,7 +16,15 @@ ClassroomTools::~ClassroomTools() {
 }
 
 void ClassroomTools::takeScreenshot() {
-    screenshot_.take();
+    // A failure has told the teacher why; a picture saved says where it went.
+    const QString path = screenshot_.take();
+    if (!path.isEmpty()) {
+        emit screenshotSaved(path);
+    }
+}
+
+QString ClassroomTools::savedNotice(const QString& path) {
+    return QStringLiteral("屏幕快照已保存到桌面：") + QFileInfo(path).fileName();
 }
 
 void ClassroomTools::openTextDisplay() {

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <utility>
 
 namespace tidelark::testing {
 namespace {
@@ -96,6 +97,19 @@ std::vector<std::string> realisticWeek() {
         line(3, "早上", 1, "on", 8, 0, 1),          line(3, "下午", 1, "null", 13, 30, 2),
         line(5, "晚上", 1, "16班", 19, 10, 1),      line(7, "晚上", 1, "高一（12）班", 23, 30, 1),
     };
+}
+
+// Each class ends one of the school's lessons after its start.
+TEST(CsesExport, EndsFollowTheLessonLength) {
+    const std::vector<std::string> week{line(1, "早上", 1, "16班", 7, 30, 1), line(1, "晚上", 1, "17班", 23, 30, 2)};
+    for (const auto& [length, end] : {std::pair{30, "08:00:00"}, std::pair{45, "08:15:00"}, std::pair{60, "08:30:00"}}) {
+        const std::string yaml = writeCses(week, length);
+        EXPECT_NE(yaml.find(std::string("start_time: \"07:30:00\"\n        end_time: \"") + end + "\""),
+                  std::string::npos)
+            << length << '\n' << yaml;
+        // A late class still ends within its day.
+        EXPECT_NE(yaml.find("end_time: \"23:59:59\""), std::string::npos) << length;
+    }
 }
 
 TEST_F(CsesTable, ExportThenImportIntoAnEmptyTableGivesTheSameWeek) {
