@@ -276,8 +276,12 @@ void SpecialDaysTest::windowSetsDaysAndOffset() {
     QCOMPARE(loadBellOffset(app.table()), 90);
     QCOMPARE(app.bellClock().offsetSeconds(), 90);
     QCOMPARE(app.panel().countdownLabel->text(), QStringLiteral("离下节上课时间还有 【1时2分】"));
+    // Closed, the window is gone and the next opening makes a new one. (Compared by
+    // a guard, not by address: the new window may be given the old one's memory.)
+    QPointer<SpecialDaysDialog> closed(d);
     d->closeButton->click();
-    QTRY_VERIFY(openDialog(app) != d);
+    QTRY_VERIFY(closed.isNull());
+    QVERIFY(openDialog(app) != nullptr);
 
     // A later run finds both in the schedule's file.
     host.app.reset();
