@@ -3,6 +3,7 @@
 #include "reminder/programstate.h"
 #include "schedule/entryline.h"
 #include "schedule/scheduledatabase.h"
+#include "schedule/weekrules.h"
 #include "support/fakeclock.h"
 #include "support/tempdir.h"
 #include "text/gbk.h"
@@ -132,6 +133,7 @@ private slots:
     void rowsKeepTheirBytes();
     void closeHidesAndStaysLoaded();
     void enterAddsEscCloses();
+    void weekOfTheClass();
 };
 
 void ScheduleEditorTest::layout_data() {
@@ -888,6 +890,53 @@ void ScheduleEditorTest::enterAddsEscCloses() {
     QTest::keyClick(ed.classBox, Qt::Key_Escape);
     QVERIFY(!ed.isVisible());
     QCOMPARE(closed.count(), 1);
+}
+
+void ScheduleEditorTest::weekOfTheClass() {
+    Rig rig;
+    ScheduleEditor& ed = *rig.editor;
+    ed.autoAdvanceBox->setChecked(false);
+    QCOMPARE(ed.weeksBox->count(), 3);
+    QCOMPARE(ed.weeksBox->itemText(0), QStringLiteral("每周"));
+    QCOMPARE(ed.weeksBox->currentIndex(), 0);
+
+    // Every week, as always: the line alone, and nothing beside it.
+    rig.enter(3, QStringLiteral("8"), QStringLiteral("0"), QStringLiteral("16班"));
+    ed.addButton->click();
+    QCOMPARE(rig.table.readExtra(kWeekRulesKey), std::string());
+    QCOMPARE(ed.list->topLevelItem(0)->text(0), fromGbk(rig.field(1, 3)));
+
+    // Odd weeks: stored beside its slot, shown after the line; the line keeps its bytes.
+    ed.weeksBox->setCurrentIndex(1);
+    rig.enter(3, QStringLiteral("9"), QStringLiteral("0"), QStringLiteral("17班"));
+    ed.addButton->click();
+    ed.weeksBox->setCurrentIndex(2);
+    rig.enter(5, QStringLiteral("9"), QStringLiteral("0"), QStringLiteral("18班"));
+    ed.addButton->click();
+    QCOMPARE(loadWeekRules(rig.table), (WeekRules{{{3, 2}, WeekRule::Odd}, {{5, 1}, WeekRule::Even}}));
+    QCOMPARE(bytes(ed.rowText(1)), bytes(rig.field(2, 3)));
+    QCOMPARE(ed.list->topLevelItem(1)->text(0), fromGbk(rig.field(2, 3)) + QStringLiteral("  单周"));
+    QCOMPARE(ed.list->topLevelItem(2)->text(0), fromGbk(rig.field(1, 5)) + QStringLiteral("  双周"));
+
+    // Reloaded from the table, the list shows the same.
+    ed.loadScheduleList();
+    QCOMPARE(ed.list->topLevelItem(1)->text(0), fromGbk(rig.field(2, 3)) + QStringLiteral("  单周"));
+
+    // Deleting the class takes its week away with it: an every-week class added into the slot is every week.
+    rig.dialogs.answerNext(Dialogs::Answer::Yes);
+    ed.setCurrentRow(1);
+    ed.deleteButton->click();
+    QCOMPARE(loadWeekRules(rig.table), (WeekRules{{{5, 1}, WeekRule::Even}}));
+    ed.weeksBox->setCurrentIndex(0);
+    rig.enter(3, QStringLiteral("10"), QStringLiteral("0"), QStringLiteral("19班"));
+    ed.addButton->click();
+    QCOMPARE(ScheduleEntryLine::slotNumber(rig.field(2, 3)), 2);
+    QCOMPARE(loadWeekRules(rig.table), (WeekRules{{{5, 1}, WeekRule::Even}}));
+
+    // Clear all clears the weeks too.
+    rig.dialogs.answerNext(Dialogs::Answer::Yes);
+    ed.clearAllButton->click();
+    QCOMPARE(loadWeekRules(rig.table), WeekRules{});
 }
 
 } // namespace tidelark::testing
