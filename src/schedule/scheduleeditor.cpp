@@ -487,7 +487,10 @@ QString ScheduleEditor::rowDisplayText(const std::string& line) const {
     if (rule == WeekRule::Every) {
         return fromGbk(line);
     }
-    return fromGbk(line) + QStringLiteral("  ") + fromGbk(weekRuleText(rule));
+    // The line ends in spaces that fill the list's width: the week takes their place, so it is seen.
+    std::string shown = line;
+    shown.erase(shown.find_last_not_of(' ') + 1);
+    return fromGbk(shown) + QStringLiteral("  ") + fromGbk(weekRuleText(rule));
 }
 
 void ScheduleEditor::appendRow(const std::string& line) {

@@ -1,5 +1,7 @@
 #include "schedule/scheduleeditor.h"
 
+#include "apphost.h"
+
 #include "reminder/programstate.h"
 #include "schedule/entryline.h"
 #include "schedule/scheduledatabase.h"
@@ -915,12 +917,21 @@ void ScheduleEditorTest::weekOfTheClass() {
     ed.addButton->click();
     QCOMPARE(loadWeekRules(rig.table), (WeekRules{{{3, 2}, WeekRule::Odd}, {{5, 1}, WeekRule::Even}}));
     QCOMPARE(bytes(ed.rowText(1)), bytes(rig.field(2, 3)));
-    QCOMPARE(ed.list->topLevelItem(1)->text(0), fromGbk(rig.field(2, 3)) + QStringLiteral("  单周"));
-    QCOMPARE(ed.list->topLevelItem(2)->text(0), fromGbk(rig.field(1, 5)) + QStringLiteral("  双周"));
+    const auto shownWithWeek = [](std::string line, const char* week) {
+        line.erase(line.find_last_not_of(' ') + 1); // the week takes the place of the trailing spaces
+        return fromGbk(line) + QStringLiteral("  ") + QString::fromUtf8(week);
+    };
+    QCOMPARE(ed.list->topLevelItem(1)->text(0), shownWithWeek(rig.field(2, 3), "单周"));
+    QCOMPARE(ed.list->topLevelItem(2)->text(0), shownWithWeek(rig.field(1, 5), "双周"));
+    // Seen whole: the week is not cut off at the list's edge.
+    const QFontMetrics metrics(ed.list->font());
+    QVERIFY(metrics.horizontalAdvance(ed.list->topLevelItem(1)->text(0)) <= ed.list->columnWidth(0) - 8);
+    ed.show();
+    saveShot(&ed, QStringLiteral("editor-weeks"));
 
     // Reloaded from the table, the list shows the same.
     ed.loadScheduleList();
-    QCOMPARE(ed.list->topLevelItem(1)->text(0), fromGbk(rig.field(2, 3)) + QStringLiteral("  单周"));
+    QCOMPARE(ed.list->topLevelItem(1)->text(0), shownWithWeek(rig.field(2, 3), "单周"));
 
     // Deleting the class takes its week away with it: an every-week class added into the slot is every week.
     rig.dialogs.answerNext(Dialogs::Answer::Yes);
