@@ -122,7 +122,9 @@ void SpecialDaysDialog::changeTermStart() {
         return;
     }
     showTermWeek();
-    c_.runScan(); // this week's classes may have changed
+    // This week's classes may have changed: the day is counted afresh, as after an import.
+    c_.state.firstScanPending = true;
+    c_.runScan();
 }
 
 void SpecialDaysDialog::buildMainPage(QWidget* page) {

@@ -554,11 +554,12 @@ void SpecialDaysTest::oddAndEvenWeeksThroughTheScan() {
 
 void SpecialDaysTest::termStartInTheWindow() {
     AppHost host;
-    host.storeClasses({classLine(1, "双周班", 10, 0, 1)});
-    storeWeeks(host, {{{1, 1}, WeekRule::Even}}, std::nullopt);
+    host.storeClasses({classLine(1, "双周班", 10, 0, 1), classLine(1, "单周班", 8, 0, 2)});
+    storeWeeks(host, {{{1, 1}, WeekRule::Even}, {{1, 2}, WeekRule::Odd}}, std::nullopt);
     Application& app = host.start(9, 0);
     // No term start: every class is held every week.
     QCOMPARE(app.state().nextTaskRow, 0);
+    QCOMPARE(app.panel().counterLabel->text(), QStringLiteral("已上1节课，今日还有1节课"));
     SpecialDaysDialog* d = openDialog(app);
     QVERIFY(d != nullptr);
     QVERIFY(!d->termStartCheck->isChecked());
@@ -571,12 +572,15 @@ void SpecialDaysTest::termStartInTheWindow() {
     QCOMPARE(d->termWeekLabel->text(), QStringLiteral("本周是第1周（单周）"));
     QCOMPARE(app.state().nextTaskRow, -1);
     QCOMPARE(app.panel().headlineLabel->text(), QStringLiteral("今日已无上课班级！"));
+    QCOMPARE(app.panel().counterLabel->text(), QStringLiteral("已上1节课，今日还有0节课"));
 
     // A term that began a week earlier makes this week even.
     d->termStartEdit->setDate(QDate(2026, 12, 9));
     QCOMPARE(loadTermStart(app.table()), (CalendarDate{2026, 12, 9}));
     QCOMPARE(d->termWeekLabel->text(), QStringLiteral("本周是第2周（双周）"));
     QCOMPARE(app.state().nextTaskRow, 0);
+    // The odd 8:00 class is no longer today's: it is not counted as taught either.
+    QCOMPARE(app.panel().counterLabel->text(), QStringLiteral("已上0节课，今日还有1节课"));
     const QStringList cut = clippedControls(d);
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(", ")));
     saveShot(d, QStringLiteral("special-days-term-start"));
