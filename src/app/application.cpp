@@ -313,9 +313,9 @@ void Application::createWindows() {
                                                        *settings_, *bellClock_, *ring_, toast, startNewsFetch});
     scan_->writeGreeting();
 
-    lesson_ = std::make_unique<LessonController>(LessonContext{state_, *panel_, *editor_, *floating_, *scan_, *table_,
-                                                               *settings_, *bellClock_, *dialogs_,
-                                                               std::bind_front(&Application::setPanelCaptions, this)});
+    lesson_ = std::make_unique<LessonController>(
+        LessonContext{state_, *panel_, *editor_, *floating_, *scan_, *table_, *settings_, *bellClock_, *dialogs_,
+                      std::bind_front(&Application::setPanelCaptions, this), ring_.get(), toast});
     LessonController* lesson = lesson_.get();
     connect(panel_->startLessonButton, &QAbstractButton::clicked, lesson, &LessonController::startFromPanel);
     connect(floating_->startLessonAction, &QAction::triggered, lesson, &LessonController::startFromFloating);
@@ -325,6 +325,9 @@ void Application::createWindows() {
     tools_ = std::make_unique<ClassroomTools>(*floating_, *clock_, *capture_, *dialogs_, env_.desktopDirectory,
                                               env_.displayAllows);
     connect(floating_->screenshotAction, &QAction::triggered, tools_.get(), &ClassroomTools::takeScreenshot);
+    connect(tools_.get(), &ClassroomTools::screenshotSaved, this, [this](const QString& path) {
+        tray_->showBalloon(QStringLiteral("提示"), ClassroomTools::savedNotice(path), 5000);
+    });
     connect(floating_->textDisplayAction, &QAction::triggered, tools_.get(), &ClassroomTools::openTextDisplay);
     health_ = std::make_unique<HealthReminder>(*panel_->healthTimer, *dialogs_,
                                                [this] { return floating_->isLessonRunning(); });
@@ -429,7 +432,7 @@ void Application::openSettings() {
     panel_->hide();
     settingsWindow_ =
         new SettingsWindow(SettingsContext{*settings_, *table_, *panel_, state_, *tray_, *dialogs_, *autostart_,
-                                           *health_, env_.ringFolder.value_or(bundledRingFolder())});
+                                           *health_, env_.ringFolder.value_or(bundledRingFolder()), ring_.get()});
     connect(settingsWindow_, &QDialog::finished, this, [this] {
         settingsWindow_ = nullptr; // closed: the next opening makes a new one
         panel_->show();
@@ -444,8 +447,11 @@ void Application::openSpecialDays() {
         const auto runScan = [this] {
             scan_->run();
         };
+        const auto lessonLength = [this] {
+            return settings_->lessonLengthFromStore();
+        };
         specialDays_ = new SpecialDaysDialog(
-            SpecialDaysContext{*table_, state_, *editor_, *bellClock_, *dialogs_, runScan}, panel_.get());
+            SpecialDaysContext{*table_, state_, *editor_, *bellClock_, *dialogs_, runScan, lessonLength}, panel_.get());
     }
     specialDays_->showAndRaise();
 }

@@ -5,6 +5,7 @@
 #include "lesson/startclassdialog.h"
 #include "panel/mainpanel.h"
 #include "platform/clock.h"
+#include "platform/ringplayer.h"
 #include "reminder/programstate.h"
 #include "reminder/schedulescan.h"
 #include "schedule/entryline.h"
@@ -125,7 +126,7 @@ void LessonController::openDialog() {
     lessonClass_ = ScheduleEntryLine::className(line);
 
     const LocalDateTime now = c_.clock.now();
-    const int minutesLeft = proposedLessonMinutes(line, now.hour, now.minute);
+    const int minutesLeft = proposedLessonMinutes(line, now.hour, now.minute, c_.settings.lessonLengthFromStore());
     const std::string pages = ScheduleEntryLine::pageCount(line);
     d->pageEdit->setText(pages.empty() ? StartClassDialog::noRecordText() : fromGbk(pages));
     d->lessonTimeEdit->setText(QString::number(minutesLeft));
@@ -198,7 +199,8 @@ void LessonController::lessonTick() {
         return;
     }
     StartClassDialog* d = dialog_;
-    const std::string minutesLeft = lessonTimeAfterTick(boxText(d->lessonTimeEdit));
+    const std::string minutesBefore = boxText(d->lessonTimeEdit);
+    const std::string minutesLeft = lessonTimeAfterTick(minutesBefore);
     d->lessonTimeEdit->setText(fromGbk(minutesLeft));
 
     FloatingStatusWindow& f = c_.floating;
@@ -210,6 +212,25 @@ void LessonController::lessonTick() {
     if (lessonWarningDue(warning, minutesLeft)) {
         showWarning(fromGbk(lessonWarningText(warning)));
     }
+    if (lessonTimeIsUp(minutesBefore, minutesLeft) && c_.settings.endOfLessonRingFromStore()) {
+        announceLessonOver();
+    }
+}
+
+void LessonController::announceLessonOver() {
+    // A balloon in a corner is easily missed in front of a class: the ring and the
+    // toast say the lesson is over, once; the toast does not come back.
+    const QString ringPath = c_.panel.ringPathEdit->text();
+    if (c_.ring != nullptr && !ringPath.isEmpty()) {
+        c_.ring->play(ringPath);
+    }
+    emit lessonOverAnnounced();
+    ToastOptions options = c_.toastTemplate;
+    options.message = fromGbk(lessonOverText());
+    options.newsMode = false;
+    options.ring = c_.ring;
+    options.repeatPending = nullptr; // a class toast still owed keeps its repeat
+    NotificationToast::open(std::move(options));
 }
 
 void LessonController::applyColourRule() {

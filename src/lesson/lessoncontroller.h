@@ -1,5 +1,6 @@
 #pragma once
 
+#include "reminder/notificationtoast.h"
 #include "settings/windoweffects.h"
 
 #include <QList>
@@ -15,6 +16,7 @@ class Clock;
 class Dialogs;
 class FloatingStatusWindow;
 class MainPanel;
+class RingPlayer;
 class ScheduleDatabase;
 class ScheduleEditor;
 class ScheduleScan;
@@ -35,6 +37,10 @@ struct LessonContext {
     Dialogs& dialogs;
     // Sets the menu items that show or hide the main panel; may be empty.
     PanelCaptionUpdate setPanelCaptions;
+    // The class ring, for the end of a lesson when the teacher asked for it; may be null.
+    RingPlayer* ring = nullptr;
+    // How a toast is shown (display time, screen); the controller fills in the message.
+    ToastOptions toastTemplate;
 };
 
 // Times one lesson at a time: opens the start-class dialog (a new one on each
@@ -86,6 +92,8 @@ public:
 
 signals:
     void warningShown(const QString& text);
+    // The lesson's time ran out and the teacher asked to be told: the ring and the toast came.
+    void lessonOverAnnounced();
 
 private:
     void openDialog();
@@ -96,6 +104,7 @@ private:
     void resumeReminders();
     void applyColourRule();
     void showWarning(const QString& text);
+    void announceLessonOver();
     void closeDialog();
     void showDialog();
     void hideDialog();

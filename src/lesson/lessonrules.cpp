@@ -10,19 +10,27 @@
 
 namespace tidelark {
 
-int proposedLessonMinutes(int startHour, int startMinute, int hour, int minute) {
+int proposedLessonMinutes(int startHour, int startMinute, int hour, int minute, int lessonLength) {
     // In 64 bits: a table can hold a row whose hour column reads as a huge number.
     const long long start = static_cast<long long>(startHour) * 60 + startMinute;
     const long long now = static_cast<long long>(hour) * 60 + minute;
-    return clampToInt(start + kLessonLength - now);
+    return clampToInt(start + lessonLength - now);
 }
 
-int proposedLessonMinutes(std::string_view lessonRow, int hour, int minute) {
+int proposedLessonMinutes(std::string_view lessonRow, int hour, int minute, int lessonLength) {
     if (lessonRow.empty()) {
-        return kLessonLength;
+        return lessonLength;
     }
     return proposedLessonMinutes(ScheduleEntryLine::startHour(lessonRow), ScheduleEntryLine::startMinute(lessonRow),
-                                 hour, minute);
+                                 hour, minute, lessonLength);
+}
+
+bool lessonTimeIsUp(std::string_view timeBefore, std::string_view timeAfter) {
+    return textToNumber(timeBefore) > 0 && textToNumber(timeAfter) <= 0;
+}
+
+std::string lessonOverText() {
+    return gbk("下课时间到");
 }
 
 int lessonRowIndex(int inClassRow, int nextTaskRow) {

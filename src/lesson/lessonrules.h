@@ -6,17 +6,17 @@
 
 namespace tidelark {
 
-// Every lesson is taken to last 40 minutes from its start time.
+// A lesson lasts 40 minutes from its start time unless the school set its own length.
 inline constexpr int kLessonLength = 40;
 
 // Minutes from now until the end of a lesson that began (or begins) at
-// startHour:startMinute: (H x 60 + M + 40) - (h x 60 + m). Negative once the
-// lesson runs over. A class at 8:50 seen at 9:05 has 25 minutes left.
-int proposedLessonMinutes(int startHour, int startMinute, int hour, int minute);
+// startHour:startMinute: (H x 60 + M + length) - (h x 60 + m). Negative once
+// the lesson runs over. A class at 8:50 seen at 9:05 has 25 minutes left.
+int proposedLessonMinutes(int startHour, int startMinute, int hour, int minute, int lessonLength = kLessonLength);
 
 // The same for a class line of the schedule; with no class to work from (an
-// empty line) the dialog is a plain 40-minute timer.
-int proposedLessonMinutes(std::string_view lessonRow, int hour, int minute);
+// empty line) the dialog is a plain timer of one lesson's length.
+int proposedLessonMinutes(std::string_view lessonRow, int hour, int minute, int lessonLength = kLessonLength);
 
 // The row the lesson dialog works on: the class whose start the scan rang
 // (inClassRow, -2 for none), otherwise the next class (nextTaskRow, -1 for none).
@@ -26,6 +26,14 @@ int lessonRowIndex(int inClassRow, int nextTaskRow);
 // less one, written as the box shows numbers ("11", "-1", "11.5").
 std::string lessonTimeAfterTick(std::string_view timeText);
 std::string lessonTimeText(double minutes);
+
+// The tick at which the lesson's time runs out: the minutes left were above
+// zero and are now zero or less (a non-number counts as 0). Later overtime
+// ticks, and a lesson started with no time left, are not it.
+bool lessonTimeIsUp(std::string_view timeBefore, std::string_view timeAfter);
+
+// "下课时间到" (GBK): the toast when a lesson's time is up.
+std::string lessonOverText();
 
 // How the countdown line looks at a given number of minutes left.
 enum class LessonColour {

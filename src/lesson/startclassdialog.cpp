@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QEvent>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -104,6 +105,24 @@ void StartClassDialog::closeEvent(QCloseEvent* event) {
     // Whether the window goes, hides or stays depends on the lesson: the controller decides.
     event->ignore();
     emit closeRequested();
+}
+
+void StartClassDialog::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if (key == Qt::Key_Escape) {
+        emit closeRequested();
+        return;
+    }
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        // The teacher types the minutes and presses Enter to begin. A page count
+        // being typed is not a start, and a running lesson is ended only by its button.
+        if (focusWidget() != pageEdit && focusWidget() != saveButton &&
+            startButton->text() == QStringLiteral("开始上课")) {
+            startButton->click();
+        }
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 bool StartClassDialog::eventFilter(QObject* watched, QEvent* event) {

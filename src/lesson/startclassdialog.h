@@ -48,6 +48,8 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Enter starts the lesson; Esc is the close box.
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 } // namespace tidelark

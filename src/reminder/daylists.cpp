@@ -5,6 +5,7 @@
 #include "reminder/schedulescan.h"
 #include "schedule/scheduledatabase.h"
 #include "schedule/scheduleeditor.h"
+#include "schedule/weekrules.h"
 #include "ui/eventwait.h"
 #include "ui/qtext.h"
 
@@ -68,9 +69,11 @@ void DayLists::fillList(bool wholeWeek) {
     const int firstDay = wholeWeek ? 1 : std::max(1, state_.todayWeekday);
     const int lastDay = wholeWeek ? 7 : std::min(7, state_.todayWeekday);
     const ScheduleDatabase::WeekFields week = table_.readWeek();
+    // This week's classes: one held only in the other kind of week is not among them.
+    const WeekOfDay thisWeek = weekOfDay(table_, {state_.dayYear, state_.dayMonth, state_.dayOfMonth});
     for (int day = firstDay; day <= lastDay; ++day) {
         for (const std::string& line : week[static_cast<std::size_t>(day - 1)]) {
-            if (!line.empty()) {
+            if (thisWeek.runs(line)) {
                 list->addTopLevelItem(new QTreeWidgetItem(QStringList{fromGbk(line)}));
             }
         }

@@ -69,11 +69,11 @@ std::string startTimeWithMinute(std::string_view row) {
     return ScheduleEntryLine::startTimeText(row) + gbk("分");
 }
 
-bool isFiveMinutesBefore(std::string_view nextRow, int hour, int minute) {
+bool isFiveMinutesBefore(std::string_view nextRow, int hour, int minute, int leadMinutes) {
     if (nextRow.empty()) {
         return false;
     }
-    int m = minute + 5;
+    int m = minute + leadMinutes;
     int h = hour;
     if (m >= 60) {
         m -= 60;

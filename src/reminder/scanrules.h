@@ -30,8 +30,9 @@ ScheduleWalk walkSchedule(const std::vector<std::string>& rows, int todayWeekday
 // The next class's start, "8时5分", read from its row (empty for no row).
 std::string startTimeWithMinute(std::string_view row);
 
-// Five minutes before the class: its start text equals the clock five minutes on.
-bool isFiveMinutesBefore(std::string_view nextRow, int hour, int minute);
+// The reminder before the class: its start text equals the clock `leadMinutes`
+// on (five unless the school chose otherwise).
+bool isFiveMinutesBefore(std::string_view nextRow, int hour, int minute, int leadMinutes = 5);
 
 // The class starts in this very minute.
 bool isStartMinute(std::string_view nextRow, int hour, int minute);

@@ -12,6 +12,7 @@
 #include "schedule/scheduledatabase.h"
 #include "schedule/scheduleeditor.h"
 #include "schedule/specialdays.h"
+#include "schedule/weekrules.h"
 #include "settings/settingsstore.h"
 #include "text/gbk.h"
 #include "ui/qtext.h"
@@ -104,11 +105,18 @@ void ScheduleScan::run() {
     if (s.firstScanPending) {
         s.tasksPassedToday = 0;
     }
+    // A class held only in the other kind of week is not walked at all: it is
+    // neither next nor counted as past.
+    const WeekOfDay thisWeek = weekOfDay(c_.table, {s.dayYear, s.dayMonth, s.dayOfMonth});
     std::vector<std::string> rows;
     const int rowCount = c_.editor.rowCount();
     rows.reserve(static_cast<std::size_t>(rowCount));
     for (int r = 0; r < rowCount; ++r) {
-        rows.push_back(row(r));
+        std::string text = row(r);
+        if (!thisWeek.runs(text)) {
+            text.clear();
+        }
+        rows.push_back(std::move(text));
     }
     const ScheduleWalk walk = walkSchedule(rows, s.todayWeekday, now.hour, now.minute, s.firstScanPending);
     s.tasksPassedToday += walk.classesPast;
@@ -162,7 +170,7 @@ void ScheduleScan::run() {
 
     // 13-15
     s.lastAnnouncedClass = ScheduleEntryLine::className(nextRow);
-    writeCounters();
+    writeCounters(thisWeek);
     if (s.toastRepeatPending) {
         showClassToast();
     }
@@ -255,7 +263,7 @@ void ScheduleScan::testReminders(int selectedRow, bool recounting, FloatingHold&
     // again with nothing in between, the teacher would see no difference.
 
     LocalDateTime now = c_.clock.now();
-    if (isFiveMinutesBefore(row(s.nextTaskRow), now.hour, now.minute)) {
+    if (isFiveMinutesBefore(row(s.nextTaskRow), now.hour, now.minute, c_.settings.reminderLeadFromStore())) {
         showHeldWindowsBeforeToast(hold);
         showClassToast();
     }
@@ -294,7 +302,8 @@ void ScheduleScan::showClassToast() {
     s.toastRepeatPending = false;
     const std::string name = ScheduleEntryLine::className(row(s.nextTaskRow));
     ToastOptions options = c_.toastTemplate;
-    options.message = uiText(classToastMessage(name, s.inClassRow == s.nextTaskRow));
+    options.message =
+        uiText(classToastMessage(name, s.inClassRow == s.nextTaskRow, c_.settings.reminderLeadFromStore()));
     options.newsMode = false;
     options.ring = &c_.ring;
     if (NotificationToast::open(std::move(options)) == ToastClose::TimedOut) {
@@ -315,10 +324,10 @@ void ScheduleScan::writeGreeting() {
     c_.panel.greetingLabel->setText(uiText(greetingText(now.hour, now.month, now.day, now.weekday) + note));
 }
 
-void ScheduleScan::writeCounters() {
+void ScheduleScan::writeCounters(const WeekOfDay& thisWeek) {
     const ScheduleDatabase::DayFields today = c_.table.readDay(c_.state.todayWeekday);
     const auto storedToday = static_cast<int>(
-        std::count_if(today.begin(), today.end(), [](const std::string& line) { return !line.empty(); }));
+        std::count_if(today.begin(), today.end(), [&](const std::string& line) { return thisWeek.runs(line); }));
     c_.panel.counterLabel->setText(uiText(classCounterText(c_.state.tasksPassedToday, storedToday)));
 }
 

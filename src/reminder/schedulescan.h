@@ -16,6 +16,7 @@ class ScheduleEditor;
 class SettingsStore;
 class TrayIcon;
 struct ProgramState;
+struct WeekOfDay;
 
 // Everything the scan reads and writes.
 struct ScanContext {
@@ -63,7 +64,7 @@ private:
     void showHeldWindowsBeforeToast(FloatingHold& hold);
     void showDisplayState(FloatingHold& hold);
     void testReminders(int selectedRow, bool recounting, FloatingHold& hold);
-    void writeCounters();
+    void writeCounters(const WeekOfDay& thisWeek);
     std::string row(int index) const;
 
     ScanContext c_;

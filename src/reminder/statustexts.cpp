@@ -103,11 +103,11 @@ std::string classCounterText(int tasksPassed, int storedToday) {
     return gbk("已上") + n(tasksPassed) + gbk("节课，今日还有") + n(storedToday - tasksPassed) + gbk("节课");
 }
 
-std::string classToastMessage(std::string_view className, bool classHasStarted) {
+std::string classToastMessage(std::string_view className, bool classHasStarted, int leadMinutes) {
     if (classHasStarted) {
         return gbk("快去【") + std::string(className) + gbk("】上课吧");
     }
-    return gbk("5分钟后开始上课") + "\r\n" + gbk("上课班级：【") + std::string(className) + gbk("】");
+    return n(leadMinutes) + gbk("分钟后开始上课") + "\r\n" + gbk("上课班级：【") + std::string(className) + gbk("】");
 }
 
 std::string classStartedPrompt(std::string_view className, std::string_view startTime) {

@@ -55,8 +55,9 @@ std::string skipTooltip(std::string_view rowAfterNext);
 // "已上1节课，今日还有2节课"
 std::string classCounterText(int tasksPassed, int storedToday);
 
-// The class toast: "快去【16班】上课吧" at the start, the five-minute notice before.
-std::string classToastMessage(std::string_view className, bool classHasStarted);
+// The class toast: "快去【16班】上课吧" at the start, the notice before it
+// ("5分钟后开始上课", or the school's own lead).
+std::string classToastMessage(std::string_view className, bool classHasStarted, int leadMinutes = 5);
 
 // 标签提示 when a class has just begun: "上课班级：16班   上课时间：8时5分".
 std::string classStartedPrompt(std::string_view className, std::string_view startTime);

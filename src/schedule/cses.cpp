@@ -20,7 +20,6 @@ namespace {
 
 constexpr int kDaysOfWeek = 7;
 constexpr int kLessonsPerDay = 5;
-constexpr int kLessonLengthMinutes = 40;
 // Beyond this the start time would leave its columns of the line.
 constexpr std::size_t kClassNameMaxBytes = 12;
 
@@ -351,8 +350,29 @@ std::string csesClassNameOf(const CsesSubject& subject) {
     return {};
 }
 
-CsesImportPlan planCsesImport(const CsesTimetable& timetable, const CsesImportChoice& choice,
-                              const StoredWeek& stored) {
+namespace {
+
+WeekRule weekRuleFor(CsesWeeks weeks) {
+    switch (weeks) {
+    case CsesWeeks::Odd:
+        return WeekRule::Odd;
+    case CsesWeeks::Even:
+        return WeekRule::Even;
+    case CsesWeeks::All:
+        break;
+    }
+    return WeekRule::Every;
+}
+
+// Two classes meet unless one is held in odd weeks and the other in even weeks.
+bool weeksMeet(WeekRule a, WeekRule b) {
+    return a == WeekRule::Every || b == WeekRule::Every || a == b;
+}
+
+} // namespace
+
+CsesImportPlan planCsesImport(const CsesTimetable& timetable, const CsesImportChoice& choice, const StoredWeek& stored,
+                              const WeekRules& storedRules) {
     CsesImportPlan plan;
     const auto refuse = [&plan](std::string problem) {
         plan.lines.clear();
@@ -362,10 +382,8 @@ CsesImportPlan planCsesImport(const CsesTimetable& timetable, const CsesImportCh
     if (choice.subjects.empty()) {
         return refuse(gbk("请至少选择一个科目。"));
     }
-    const bool pickWeeks = timetable.hasOddAndEvenWeeks();
-    if (pickWeeks && choice.weeks == CsesWeeks::All) {
-        return refuse(gbk("这个课表分单周和双周，请选择导入哪一种。"));
-    }
+    // Without a choice of one kind, odd and even weeks are both kept, each as its own weeks.
+    const bool pickWeeks = choice.weeks != CsesWeeks::All;
 
     std::optional<std::string> sharedName;
     if (!choice.className.empty()) {
@@ -392,6 +410,7 @@ CsesImportPlan planCsesImport(const CsesTimetable& timetable, const CsesImportCh
         std::string className; // GBK
         int part = 0;          // 0 早上, 1 下午, 2 晚上
         bool stored = false;
+        WeekRule weeks = WeekRule::Every;
     };
     std::array<std::vector<Lesson>, kDaysOfWeek> days;
     std::unordered_set<std::string> simplifiedNoted;
@@ -434,7 +453,8 @@ CsesImportPlan planCsesImport(const CsesTimetable& timetable, const CsesImportCh
             }
             const int hour = c.startMinute / 60;
             days[static_cast<std::size_t>(s.enableDay - 1)].push_back(
-                {c.startMinute, std::move(name), partOfDayIndex(hour), false});
+                {c.startMinute, std::move(name), partOfDayIndex(hour), false,
+                 pickWeeks ? WeekRule::Every : weekRuleFor(s.weeks)});
         }
     }
     if (!anyChosenClass) {
@@ -467,13 +487,13 @@ CsesImportPlan planCsesImport(const CsesTimetable& timetable, const CsesImportCh
                 }
             }
             week.push_back({hour * 60 + ScheduleEntryLine::startMinute(line), ScheduleEntryLine::storedClassName(line),
-                            part, true});
+                            part, true, weekRuleOf(storedRules, line)});
         }
         const std::size_t storedCount = week.size();
 
         for (Lesson& lesson : taken) {
             const auto sameStart = [&lesson](const Lesson& other) {
-                return other.startMinute == lesson.startMinute;
+                return other.startMinute == lesson.startMinute && weeksMeet(other.weeks, lesson.weeks);
             };
             const auto same = std::find_if(week.begin(), week.end(), [&](const Lesson& other) {
                 return sameStart(other) && other.className == lesson.className;
@@ -503,13 +523,19 @@ CsesImportPlan planCsesImport(const CsesTimetable& timetable, const CsesImportCh
             const Lesson& lesson = week[k];
             // Its place among the day's classes of the same part, earlier ones
             // first; at the same minute the stored and the earlier-listed first.
-            int place = 1;
+            // An odd-week and an even-week class at one minute take one place.
+            std::map<int, std::array<int, 3>> before; // minute -> classes of every, odd, even weeks
             for (std::size_t o = 0; o < week.size(); ++o) {
                 const Lesson& other = week[o];
                 if (o != k && other.part == lesson.part &&
-                    (other.startMinute < lesson.startMinute || (other.startMinute == lesson.startMinute && o < k))) {
-                    ++place;
+                    (other.startMinute < lesson.startMinute ||
+                     (other.startMinute == lesson.startMinute && o < k && weeksMeet(other.weeks, lesson.weeks)))) {
+                    ++before[other.startMinute][static_cast<std::size_t>(other.weeks)];
                 }
+            }
+            int place = 1;
+            for (const auto& [minute, kinds] : before) {
+                place += kinds[0] + std::max(kinds[1], kinds[2]);
             }
             if (place > kLessonsPerDay) {
                 capped[static_cast<std::size_t>(lesson.part)] = true;
@@ -519,7 +545,8 @@ CsesImportPlan planCsesImport(const CsesTimetable& timetable, const CsesImportCh
             plan.lines.push_back({day, slot,
                                   ScheduleEntryLine::build(day, partOfDayText(lesson.part),
                                                            lessonNumberText(std::min(place, kLessonsPerDay)),
-                                                           lesson.className, hour, lesson.startMinute % 60, slot)});
+                                                           lesson.className, hour, lesson.startMinute % 60, slot),
+                                  lesson.weeks});
         }
         for (int p = 0; p < 3; ++p) {
             if (capped[static_cast<std::size_t>(p)]) {
@@ -544,10 +571,13 @@ bool storeCsesImport(ScheduleDatabase& table, const CsesImportPlan& plan) {
     }
     std::vector<ScheduleDatabase::FieldWrite> writes;
     writes.reserve(plan.lines.size());
+    const WeekRules storedRules = loadWeekRules(table);
+    WeekRules rules = storedRules;
     for (const PlannedLine& p : plan.lines) {
         writes.push_back({p.slot, p.weekday, p.line});
+        rules = withWeekRule(std::move(rules), p.weekday, p.slot, p.weeks);
     }
-    return table.writeFields(writes);
+    return table.writeFields(writes, weekRulesChange(storedRules, rules));
 }
 
 std::vector<std::string> storedWeek(ScheduleDatabase& table) {
@@ -565,13 +595,14 @@ std::vector<std::string> storedWeek(ScheduleDatabase& table) {
     return lines;
 }
 
-std::string writeCses(const std::vector<std::string>& lines) {
+std::string writeCses(const std::vector<std::string>& lines, int lessonLengthMinutes, const WeekRules& rules) {
     static const char* const kDayNames[] = {"星期一", "星期二", "星期三", "星期四", "星期五", "星期六", "星期日"};
     struct Lesson {
         int startMinute;
         std::string subject;
     };
-    std::map<int, std::vector<Lesson>> week;
+    // By weekday, then every, odd and even weeks.
+    std::map<std::pair<int, WeekRule>, std::vector<Lesson>> week;
     std::vector<std::string> subjects;
     for (const std::string& line : lines) {
         const int day = ScheduleEntryLine::weekdayDigit(line);
@@ -582,7 +613,8 @@ std::string writeCses(const std::vector<std::string>& lines) {
         if (name.empty()) {
             continue;
         }
-        week[day].push_back({ScheduleEntryLine::startHour(line) * 60 + ScheduleEntryLine::startMinute(line), name});
+        week[{day, weekRuleOf(rules, line)}].push_back(
+            {ScheduleEntryLine::startHour(line) * 60 + ScheduleEntryLine::startMinute(line), name});
         if (std::find(subjects.begin(), subjects.end(), name) == subjects.end()) {
             subjects.push_back(name);
         }
@@ -597,17 +629,22 @@ std::string writeCses(const std::vector<std::string>& lines) {
     }
     out << YAML::EndSeq;
     out << YAML::Key << "schedules" << YAML::Value << YAML::BeginSeq;
-    for (auto& [day, lessons] : week) {
+    for (auto& [dayAndWeeks, lessons] : week) {
+        const auto [day, weeks] = dayAndWeeks;
         std::stable_sort(lessons.begin(), lessons.end(),
                          [](const Lesson& a, const Lesson& b) { return a.startMinute < b.startMinute; });
         out << YAML::BeginMap;
-        out << YAML::Key << "name" << YAML::Value << YAML::DoubleQuoted << kDayNames[day - 1];
+        const char* const kinds[] = {"all", "odd", "even"};
+        const char* const kindNames[] = {"", "（单周）", "（双周）"};
+        const auto kind = static_cast<std::size_t>(weeks);
+        out << YAML::Key << "name" << YAML::Value << YAML::DoubleQuoted
+            << std::string(kDayNames[day - 1]) + kindNames[kind];
         out << YAML::Key << "enable_day" << YAML::Value << day;
-        out << YAML::Key << "weeks" << YAML::Value << "all";
+        out << YAML::Key << "weeks" << YAML::Value << kinds[kind];
         out << YAML::Key << "classes" << YAML::Value << YAML::BeginSeq;
         for (const Lesson& lesson : lessons) {
             // A lesson late in the evening ends at midnight at the latest, so the file stays a valid day.
-            const int end = lesson.startMinute + kLessonLengthMinutes;
+            const int end = lesson.startMinute + lessonLengthMinutes;
             out << YAML::BeginMap;
             // Quoted, so that no YAML reader takes a name such as 007 or yes, or a
             // time, for a number or a flag.

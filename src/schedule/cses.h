@@ -1,5 +1,7 @@
 #pragma once
 
+#include "schedule/weekrules.h"
+
 #include <array>
 #include <cstddef>
 #include <optional>
@@ -69,8 +71,11 @@ CsesReadResult readCses(std::string_view fileBytes);
 struct CsesImportChoice {
     std::string className;             // UTF-8; empty: each class stores its subject's name
     std::vector<std::string> subjects; // UTF-8 names of the subjects to take
-    CsesWeeks weeks = CsesWeeks::All;  // Odd or Even when the file has both
-    bool importClashes = false;        // also take classes that start with another class of the week
+    // All: every schedule is taken, an odd-week or even-week one as classes of
+    // those weeks. Odd or Even: only that kind of week (and every week's), as
+    // classes of every week.
+    CsesWeeks weeks = CsesWeeks::All;
+    bool importClashes = false; // also take classes that start with another class of the week
 };
 
 // The class lines already stored: [weekday - 1][record - 1], empty for a free slot.
@@ -80,6 +85,7 @@ struct PlannedLine {
     int weekday = 1;
     int slot = 1;
     std::string line; // GBK, as the editor's Add builds it
+    WeekRule weeks = WeekRule::Every;
 };
 
 // A class of the file that starts on the same weekday and minute as another class.
@@ -104,7 +110,10 @@ struct CsesImportPlan {
 // starts with a different class is taken only when the teacher says so.
 // Refused as a whole when a name cannot be stored (GBK cannot hold it, over
 // 12 bytes) or a weekday would pass 15 classes.
-CsesImportPlan planCsesImport(const CsesTimetable& timetable, const CsesImportChoice& choice, const StoredWeek& stored);
+// An odd-week and an even-week class never meet: at the same start they are
+// neither a duplicate nor a clash, and they share one lesson number.
+CsesImportPlan planCsesImport(const CsesTimetable& timetable, const CsesImportChoice& choice, const StoredWeek& stored,
+                              const WeekRules& storedRules = {});
 
 // The class name a subject is stored under when no class name is given: its
 // name, else its simplified name when only that fits; empty when neither does.
@@ -112,15 +121,17 @@ std::string csesClassNameOf(const CsesSubject& subject);
 
 // What the table holds, by weekday and slot.
 StoredWeek storedWeekOf(ScheduleDatabase& table);
-// Stores the planned lines in one transaction: all or nothing.
+// Stores the planned lines with their weeks in one transaction: all or nothing.
 bool storeCsesImport(ScheduleDatabase& table, const CsesImportPlan& plan);
 
 // The stored week, weekday 1-7 then slot 1-15 (GBK lines).
 std::vector<std::string> storedWeek(ScheduleDatabase& table);
 // The week as CSES (UTF-8 YAML): one schedule per weekday with classes, every
-// week ("all"), the class name as the subject, the end 40 minutes after the
-// start (the lesson length the program assumes). Every name and time is a
-// quoted string, so no YAML reader takes 007, yes or 1:00 for a number or a flag.
-std::string writeCses(const std::vector<std::string>& lines);
+// week ("all"), the class name as the subject, the end one lesson after the
+// start (the school's lesson length, 40 minutes unless it set another). Every
+// name and time is a quoted string, so no YAML reader takes 007, yes or 1:00
+// for a number or a flag.
+// A class of odd or even weeks goes into a schedule of that kind ("星期一（单周）").
+std::string writeCses(const std::vector<std::string>& lines, int lessonLengthMinutes = 40, const WeekRules& rules = {});
 
 } // namespace tidelark

@@ -69,6 +69,23 @@ bool execute(sqlite3* db, const char* sql) {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
+// Sets one extra inside the caller's transaction; the extras table is made at its first write.
+bool putExtra(sqlite3* db, std::string_view key, std::string_view value) {
+    if (!execute(db, "CREATE TABLE IF NOT EXISTS extras(key TEXT PRIMARY KEY, value BLOB)")) {
+        return false;
+    }
+    sqlite3_stmt* raw = nullptr;
+    const bool prepared = sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO extras(key, value) VALUES(?1, ?2)", -1, &raw,
+                                             nullptr) == SQLITE_OK;
+    Statement insert(raw);
+    return prepared &&
+           sqlite3_bind_text(insert.get(), 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT) ==
+               SQLITE_OK &&
+           sqlite3_bind_blob(insert.get(), 2, value.empty() ? "" : value.data(), static_cast<int>(value.size()),
+                             SQLITE_TRANSIENT) == SQLITE_OK &&
+           sqlite3_step(insert.get()) == SQLITE_DONE;
+}
+
 enum class Shape {
     Empty,   // holds nothing at all: a new or zero-length file
     Ours,    // holds a complete schedule table
@@ -628,7 +645,7 @@ bool ScheduleDatabase::writeNumber(int fieldNumber, int value) {
                            [value](sqlite3_stmt* statement) { return sqlite3_bind_int(statement, 1, value); });
 }
 
-bool ScheduleDatabase::clearAll(std::string_view skinName) {
+bool ScheduleDatabase::clearAll(std::string_view skinName, const std::vector<ExtraWrite>& extras) {
     // One transaction: a clear cut off part-way (a full disk, a power cut)
     // leaves the schedule as it was, never half of it.
     if (d->db == nullptr || !execute(d->db, "BEGIN IMMEDIATE")) {
@@ -639,6 +656,9 @@ bool ScheduleDatabase::clearAll(std::string_view skinName) {
         done = d->appendRecord();
     }
     d->current = 1;
+    for (const ExtraWrite& e : extras) {
+        done = done && putExtra(d->db, e.key, e.value);
+    }
     done = done && writeText(kSkinField, skinName) && execute(d->db, "COMMIT");
     if (!done) {
         execute(d->db, "ROLLBACK");
@@ -660,14 +680,14 @@ bool ScheduleDatabase::appendEmptyRecord() {
     return d->appendRecord();
 }
 
-// Special days and the bell offset live in a second table of the same file,
+// Special days, the bell offset and the weeks of alternating classes live in a second table of the same file,
 //
 //   extras(key TEXT PRIMARY KEY, value BLOB)
 //
 // made at its first write, so the schedule table keeps its layout and a file
 // without extras reads as before.
 
-bool ScheduleDatabase::writeFields(const std::vector<FieldWrite>& writes) {
+bool ScheduleDatabase::writeFields(const std::vector<FieldWrite>& writes, const std::vector<ExtraWrite>& extras) {
     if (d->db == nullptr || !execute(d->db, "BEGIN IMMEDIATE")) {
         return false;
     }
@@ -680,6 +700,13 @@ bool ScheduleDatabase::writeFields(const std::vector<FieldWrite>& writes) {
                                      nullptr);
         });
         if (!written) {
+            execute(d->db, "ROLLBACK");
+            d->current = before;
+            return false;
+        }
+    }
+    for (const ExtraWrite& e : extras) {
+        if (!putExtra(d->db, e.key, e.value)) {
             execute(d->db, "ROLLBACK");
             d->current = before;
             return false;
@@ -717,19 +744,7 @@ bool ScheduleDatabase::writeExtra(std::string_view key, std::string_view value) 
     if (d->db == nullptr || !execute(d->db, "BEGIN IMMEDIATE")) {
         return false;
     }
-    bool done = execute(d->db, "CREATE TABLE IF NOT EXISTS extras(key TEXT PRIMARY KEY, value BLOB)");
-    if (done) {
-        sqlite3_stmt* raw = nullptr;
-        done = sqlite3_prepare_v2(d->db, "INSERT OR REPLACE INTO extras(key, value) VALUES(?1, ?2)", -1, &raw,
-                                  nullptr) == SQLITE_OK;
-        Statement insert(raw);
-        done = done &&
-               sqlite3_bind_text(insert.get(), 1, key.data(), static_cast<int>(key.size()), nullptr) == SQLITE_OK &&
-               sqlite3_bind_blob(insert.get(), 2, value.empty() ? "" : value.data(), static_cast<int>(value.size()),
-                                 SQLITE_TRANSIENT) == SQLITE_OK &&
-               sqlite3_step(insert.get()) == SQLITE_DONE;
-    }
-    if (!done || !execute(d->db, "COMMIT")) {
+    if (!putExtra(d->db, key, value) || !execute(d->db, "COMMIT")) {
         execute(d->db, "ROLLBACK");
         return false;
     }

@@ -79,7 +79,16 @@ public:
     // removed, 15 empty ones are appended and the skin name is written into
     // field 9 of record 1, which becomes the current record. All or nothing:
     // false when the table did not take it, and then nothing has changed.
-    bool clearAll(std::string_view skinName);
+    // What the program keeps beside the week in the same file (special days,
+    // the bell offset, the weeks of alternating classes): one text per key.
+    struct ExtraWrite {
+        std::string key;
+        std::string value;
+    };
+
+    // `extras` are written in the same transaction, so that what belongs to the
+    // classes goes with them.
+    bool clearAll(std::string_view skinName, const std::vector<ExtraWrite>& extras = {});
 
     // The single steps of a clear-all, each its own transaction.
     bool removeAllRecords();
@@ -93,7 +102,9 @@ public:
         int field = 1;
         std::string text;
     };
-    bool writeFields(const std::vector<FieldWrite>& writes);
+    // `extras` are written in the same transaction: a class line and what is kept
+    // beside it are stored together or not at all.
+    bool writeFields(const std::vector<FieldWrite>& writes, const std::vector<ExtraWrite>& extras = {});
 
     // What the program keeps beside the week in the same file, so that a copy
     // of the file takes it along (special days, the bell offset): one text per

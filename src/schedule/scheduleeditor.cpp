@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QIntValidator>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
@@ -171,6 +172,10 @@ ScheduleEditor::ScheduleEditor(ScheduleDatabase& table, ProgramState& state, con
     classCaption = label(this, "标签3", {17, 115, 80, 24}, QStringLiteral("上课班级："));
     classBox = comboBox(this, "组合框班级", {140, 117, 107, 20}, true);
     classBox->setToolTip(QStringLiteral("最多6个汉字或12个字母、数字"));
+    // Between the two rows of buttons: which weeks the class being added is held in.
+    weeksCaption = label(this, "标签上课周", {280, 36, 100, 24}, QStringLiteral("上课周次："));
+    weeksBox = comboBox(this, "组合框单双周", {392, 38, 80, 20}, false,
+                        {QStringLiteral("每周"), QStringLiteral("单周"), QStringLiteral("双周")});
 
     addButton = button(this, "按钮添加", {280, 8, 80, 26}, QStringLiteral("添加"));
     closeButton = button(this, "按钮退出", {392, 8, 80, 26}, QStringLiteral("退出"));
@@ -234,6 +239,7 @@ ScheduleEditor::ScheduleEditor(ScheduleDatabase& table, ProgramState& state, con
 
 void ScheduleEditor::loadScheduleList() {
     list->clear();
+    weekRules_ = loadWeekRules(table_);
     // Weekday by weekday, slot by slot: the order of every list in the program.
     for (const ScheduleDatabase::DayFields& day : table_.readWeek()) {
         for (const std::string& line : day) {
@@ -255,6 +261,7 @@ void ScheduleEditor::openScheduleEditor() {
 }
 
 void ScheduleEditor::appendScheduleLines(const std::vector<std::string>& lines) {
+    weekRules_ = loadWeekRules(table_); // an import stores the weeks of its classes beside them
     for (const std::string& line : lines) {
         appendRow(line);
     }
@@ -278,7 +285,7 @@ void ScheduleEditor::setRowText(int row, const std::string& line) {
     if (item == nullptr) {
         return;
     }
-    item->setText(0, fromGbk(line));
+    item->setText(0, rowDisplayText(line));
     item->setData(0, Qt::UserRole, QByteArray(line.data(), static_cast<qsizetype>(line.size())));
 }
 
@@ -308,6 +315,24 @@ void ScheduleEditor::closeEvent(QCloseEvent* event) {
     if (isVisible()) {
         closeEditor();
     }
+}
+
+void ScheduleEditor::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if (key == Qt::Key_Escape) {
+        closeEditor();
+        return;
+    }
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        // A class is typed and entered with one key, as the add button would take it;
+        // Enter on another button is that button's, not an add.
+        auto* onButton = qobject_cast<QAbstractButton*>(focusWidget());
+        if (addButton->isEnabled() && (onButton == nullptr || onButton == addButton)) {
+            addButton->click();
+        }
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void ScheduleEditor::closeEditor() {
@@ -376,11 +401,16 @@ void ScheduleEditor::addEntry() {
     }
 
     const std::string line = ScheduleEntryLine::build(weekday, *partOfDay, *lesson, *className, *hour, *minute, slot);
-    table_.goToRecord(slot);
-    if (!table_.writeText(weekday, line)) {
+    // The week of the class is stored with its line, in one write.
+    const auto rule = static_cast<WeekRule>(std::clamp(weeksBox->currentIndex(), 0, 2));
+    const WeekRules stored = loadWeekRules(table_);
+    WeekRules rules = withWeekRule(stored, weekday, slot, rule);
+    if (!table_.writeFields({{slot, weekday, line}}, weekRulesChange(stored, rules))) {
         tell(QStringLiteral("课程未能保存到课程表文件，请检查文件是否可写后再添加。"));
         return;
     }
+    table_.goToRecord(slot);
+    weekRules_ = std::move(rules);
     appendRow(line);
 
     if (autoAdvanceBox->isChecked()) {
@@ -402,8 +432,14 @@ void ScheduleEditor::deleteSelected() {
                          Dialogs::Buttons::YesNo, Dialogs::Icon::None);
     if (answer == Dialogs::Answer::Yes) {
         const std::string line = rowText(row);
-        table_.goToRecord(ScheduleEntryLine::slotNumber(line));
-        if (table_.writeText(ScheduleEntryLine::weekdayDigit(line), "")) {
+        const int slot = ScheduleEntryLine::slotNumber(line);
+        const int weekday = ScheduleEntryLine::weekdayDigit(line);
+        table_.goToRecord(slot);
+        // The class's week goes with it, in the same write.
+        const WeekRules stored = loadWeekRules(table_);
+        WeekRules rules = withWeekRule(stored, weekday, slot, WeekRule::Every);
+        if (table_.writeFields({{slot, weekday, std::string()}}, weekRulesChange(stored, rules))) {
+            weekRules_ = std::move(rules);
             delete list->takeTopLevelItem(row);
         } else {
             // The table keeps the class, so the list keeps it too: it would come back at the next start.
@@ -423,7 +459,8 @@ void ScheduleEditor::clearAll() {
     if (answer == Dialogs::Answer::Yes) {
         // The skin is the one setting that survives; the on-top field stays blank.
         // The table clears all or nothing, and the list follows it.
-        if (table_.clearAll(skinName_ ? skinName_() : std::string())) {
+        if (table_.clearAll(skinName_ ? skinName_() : std::string(), weekRulesChange(loadWeekRules(table_), {}))) {
+            weekRules_.clear();
             list->clear();
             updateDeleteButton();
         } else {
@@ -445,9 +482,20 @@ void ScheduleEditor::updateDeleteButton() {
     deleteButton->setEnabled(currentRow() >= 0);
 }
 
+QString ScheduleEditor::rowDisplayText(const std::string& line) const {
+    const WeekRule rule = weekRuleOf(weekRules_, line);
+    if (rule == WeekRule::Every) {
+        return fromGbk(line);
+    }
+    // The line ends in spaces that fill the list's width: the week takes their place, so it is seen.
+    std::string shown = line;
+    shown.erase(shown.find_last_not_of(' ') + 1);
+    return fromGbk(shown) + QStringLiteral("  ") + fromGbk(weekRuleText(rule));
+}
+
 void ScheduleEditor::appendRow(const std::string& line) {
     auto* item = new QTreeWidgetItem(list);
-    item->setText(0, fromGbk(line));
+    item->setText(0, rowDisplayText(line));
     item->setData(0, Qt::UserRole, QByteArray(line.data(), static_cast<qsizetype>(line.size())));
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "schedule/weekrules.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -66,6 +68,8 @@ public:
     QLabel* frame2;                // 标签2
     QLabel* classCaption;          // 标签3
     QComboBox* classBox;           // 组合框班级
+    QLabel* weeksCaption;          // 标签上课周
+    QComboBox* weeksBox;           // 组合框单双周: 每周, 单周, 双周 for the class being added
     QPushButton* addButton;        // 按钮添加
     QPushButton* closeButton;      // 按钮退出
     QPushButton* deleteButton;     // 按钮删除选中
@@ -82,6 +86,8 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Enter adds the class; Esc closes the editor, as its button does.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private slots:
     void addEntry();            // 按钮添加
@@ -93,6 +99,8 @@ private slots:
 
 private:
     void appendRow(const std::string& line);
+    // The list shows a class that alternates by week with its week after the line.
+    QString rowDisplayText(const std::string& line) const;
     int freeSlot(int weekday); // first record whose field for the weekday is empty; 0 when all 15 are taken
     void advanceStartTime(int hour, int minute);
     void showCurrentTime();
@@ -106,6 +114,7 @@ private:
     const Clock& clock_;
     Dialogs& dialogs_;
     std::function<std::string()> skinName_;
+    WeekRules weekRules_;    // as stored beside the lines; read with the list
     bool hourTyped_ = false; // the hour box is finishing an edit, not reporting a pick
 };
 

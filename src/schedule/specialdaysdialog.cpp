@@ -11,7 +11,9 @@
 #include "ui/qtext.h"
 
 #include <QCalendarWidget>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -27,6 +29,7 @@
 #include <QStackedWidget>
 #include <QTextCharFormat>
 
+#include <algorithm>
 #include <new>
 #include <stdexcept>
 
@@ -77,6 +80,51 @@ SpecialDaysDialog::SpecialDaysDialog(SpecialDaysContext context, QWidget* parent
     showRuleOfSelectedDate();
     const QSignalBlocker quiet(offsetBox);
     offsetBox->setValue(c_.bell.offsetSeconds());
+    showTermStart();
+}
+
+void SpecialDaysDialog::showTermStart() {
+    const std::optional<CalendarDate> start = loadTermStart(c_.table);
+    const QSignalBlocker quietCheck(termStartCheck);
+    const QSignalBlocker quietDate(termStartEdit);
+    termStartCheck->setChecked(start.has_value());
+    // Unset, the box proposes this week's Monday.
+    const QDate monday = today().addDays(1 - today().dayOfWeek());
+    termStartEdit->setDate(start ? QDate(start->year, start->month, start->day) : monday);
+    termStartEdit->setEnabled(start.has_value());
+    showTermWeek();
+}
+
+void SpecialDaysDialog::showTermWeek() {
+    if (!termStartCheck->isChecked()) {
+        termWeekLabel->setText(QStringLiteral("不分单双周：每节课每周都上。"));
+        return;
+    }
+    const QDate d = today();
+    const QDate start = termStartEdit->date();
+    const auto week = termWeekNumber({start.year(), start.month(), start.day()}, {d.year(), d.month(), d.day()});
+    termWeekLabel->setText(week ? QStringLiteral("本周是第%1周（%2）")
+                                      .arg(*week)
+                                      .arg(*week % 2 == 1 ? QStringLiteral("单周") : QStringLiteral("双周"))
+                                : QStringLiteral("学期还没有开始：每节课每周都上。"));
+}
+
+void SpecialDaysDialog::changeTermStart() {
+    termStartEdit->setEnabled(termStartCheck->isChecked());
+    std::optional<CalendarDate> start;
+    if (termStartCheck->isChecked()) {
+        const QDate d = termStartEdit->date();
+        start = CalendarDate{d.year(), d.month(), d.day()};
+    }
+    if (!saveTermStart(c_.table, start)) {
+        tell(QStringLiteral("学期第一周未能保存到课程表文件，请检查文件是否可写。"), true);
+        showTermStart();
+        return;
+    }
+    showTermWeek();
+    // This week's classes may have changed: the day is counted afresh, as after an import.
+    c_.state.firstScanPending = true;
+    c_.runScan();
 }
 
 void SpecialDaysDialog::buildMainPage(QWidget* page) {
@@ -116,6 +164,15 @@ void SpecialDaysDialog::buildMainPage(QWidget* page) {
                     QStringLiteral("铃声比电脑时间晚响填正数，早响填负数。\n只影响上课提醒，显示的日期和时间不变。"));
     hint->setStyleSheet(QStringLiteral("color: #555b66;"));
 
+    // Odd and even weeks count from the term's first week.
+    termStartCheck =
+        placed(new QCheckBox(QStringLiteral("分单双周，学期第一周："), page), "选择框单双周", {16, 346, 170, 24});
+    termStartEdit = placed(new QDateEdit(page), "编辑框学期第一周", {186, 346, 130, 24});
+    termStartEdit->setCalendarPopup(true);
+    termStartEdit->setDisplayFormat(QStringLiteral("yyyy年M月d日"));
+    termWeekLabel = placedLabel(page, "标签本周", {326, 346, 258, 24}, QString());
+    termWeekLabel->setStyleSheet(QStringLiteral("color: #555b66;"));
+
     importButton = button(page, "按钮导入课表", {16, 376, 160, 28}, QStringLiteral("导入课表（CSES）…"));
     exportButton = button(page, "按钮导出课表", {186, 376, 160, 28}, QStringLiteral("导出课表（CSES）…"));
     closeButton = button(page, "按钮关闭", {484, 376, 100, 28}, QStringLiteral("关闭"));
@@ -129,6 +186,8 @@ void SpecialDaysDialog::buildMainPage(QWidget* page) {
     });
     connect(removeButton, &QPushButton::clicked, this, &SpecialDaysDialog::removeSelectedDay);
     connect(offsetBox, &QSpinBox::valueChanged, this, &SpecialDaysDialog::changeOffset);
+    connect(termStartCheck, &QCheckBox::toggled, this, &SpecialDaysDialog::changeTermStart);
+    connect(termStartEdit, &QDateEdit::dateChanged, this, &SpecialDaysDialog::changeTermStart);
     connect(importButton, &QPushButton::clicked, this, &SpecialDaysDialog::importSchedule);
     connect(exportButton, &QPushButton::clicked, this, &SpecialDaysDialog::exportSchedule);
     connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
@@ -252,7 +311,8 @@ void SpecialDaysDialog::exportSchedule() {
     if (path.isEmpty()) {
         return;
     }
-    const std::string yaml = writeCses(storedWeek(c_.table));
+    const std::string yaml =
+        writeCses(storedWeek(c_.table), c_.lessonLength ? c_.lessonLength() : 40, loadWeekRules(c_.table));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) ||
         file.write(yaml.data(), static_cast<qint64>(yaml.size())) != static_cast<qint64>(yaml.size()) ||
@@ -327,15 +387,14 @@ void SpecialDaysDialog::readImportFile() {
         item->setCheckState(Qt::Unchecked);
         item->setData(Qt::UserRole, QString::fromStdString(subject.name));
     }
-    // Only a file that keeps odd and even weeks apart needs the choice; neither is ticked at first.
-    const bool weeks = pending_->hasOddAndEvenWeeks();
+    // Odd and even weeks are kept as the classes' weeks: there is nothing to choose.
     for (QRadioButton* b : {oddWeeksButton, evenWeeksButton}) {
         b->setAutoExclusive(false);
         b->setChecked(false);
         b->setAutoExclusive(true);
-        b->setVisible(weeks);
+        b->hide();
     }
-    importWeeksCaption->setVisible(weeks);
+    importWeeksCaption->hide();
     pages->setCurrentIndex(1);
 }
 
@@ -361,14 +420,9 @@ void SpecialDaysDialog::storeChosenClasses() {
             choice.subjects.push_back(item->data(Qt::UserRole).toString().toStdString());
         }
     }
-    if (oddWeeksButton->isChecked()) {
-        choice.weeks = CsesWeeks::Odd;
-    } else if (evenWeeksButton->isChecked()) {
-        choice.weeks = CsesWeeks::Even;
-    }
-
     const StoredWeek stored = storedWeekOf(c_.table);
-    CsesImportPlan plan = planCsesImport(*pending_, choice, stored);
+    const WeekRules storedRules = loadWeekRules(c_.table);
+    CsesImportPlan plan = planCsesImport(*pending_, choice, stored, storedRules);
     if (!plan.problem.empty()) {
         tell(uiText(plan.problem), true);
         return;
@@ -391,7 +445,7 @@ void SpecialDaysDialog::storeChosenClasses() {
             Dialogs::Buttons::YesNo, Dialogs::Icon::Question);
         if (answer == Dialogs::Answer::Yes) {
             choice.importClashes = true;
-            plan = planCsesImport(*pending_, choice, stored);
+            plan = planCsesImport(*pending_, choice, stored, storedRules);
             if (!plan.problem.empty()) {
                 tell(uiText(plan.problem), true);
                 return;
@@ -424,6 +478,13 @@ void SpecialDaysDialog::storeChosenClasses() {
     }
     for (const std::string& note : plan.notes) {
         text += QStringLiteral("\n") + uiText(note);
+    }
+    const bool alternating = std::any_of(plan.lines.begin(), plan.lines.end(),
+                                         [](const PlannedLine& p) { return p.weeks != WeekRule::Every; });
+    if (alternating) {
+        text += termStartCheck->isChecked()
+                    ? QStringLiteral("\n单周、双周的课只在单周、双周提醒。")
+                    : QStringLiteral("\n单周、双周的课要在设定“学期第一周”之后才按单双周提醒，之前每周都提醒。");
     }
     tell(text, false);
 }

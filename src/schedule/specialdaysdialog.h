@@ -9,6 +9,8 @@
 #include <optional>
 
 class QCalendarWidget;
+class QCheckBox;
+class QDateEdit;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -34,6 +36,8 @@ struct SpecialDaysContext {
     BellClock& bell;
     Dialogs& dialogs;
     std::function<void()> runScan; // the reminders take in a change at once
+    // The school's lesson length in minutes, for the classes' ends in an export; empty: 40.
+    std::function<int()> lessonLength;
 };
 
 // "调休与放假": the teacher marks dates that follow another weekday's classes
@@ -61,6 +65,9 @@ public:
     QListWidget* comingList;   // 列表框特殊日
     QPushButton* removeButton; // 按钮删除特殊日
     QSpinBox* offsetBox;       // 编辑框铃声偏差
+    QCheckBox* termStartCheck; // 选择框单双周: the school alternates some classes by week
+    QDateEdit* termStartEdit;  // 编辑框学期第一周: a day of the term's first week
+    QLabel* termWeekLabel;     // 标签本周: which week this is
     QPushButton* importButton; // 按钮导入课表
     QPushButton* exportButton; // 按钮导出课表
     QPushButton* closeButton;  // 按钮关闭
@@ -87,6 +94,9 @@ private:
     void showRuleOfSelectedDate();
     void changeRule(const QDate& date, std::optional<int> classesOf);
     void changeOffset(int seconds);
+    void changeTermStart();
+    void showTermStart();
+    void showTermWeek();
     void readImportFile();
     void storeChosenClasses();
     void tell(const QString& text, bool failed);

@@ -62,7 +62,8 @@ void SettingsStore::removeLeftoverTempFiles() const {
     // A write killed before its rename leaves its temporary file; the setting
     // itself is still the old one.
     for (const std::string_view name :
-         {kHealthPeriodFile, kRingFile, kFloatingWindowFile, kEffectFile, kCloseBehaviourFile, kAutostartFile}) {
+         {kHealthPeriodFile, kRingFile, kFloatingWindowFile, kEffectFile, kCloseBehaviourFile, kAutostartFile,
+          kLessonLengthFile, kReminderLeadFile, kEndOfLessonRingFile}) {
         const auto temp = tempFileOf(dir_ / name);
         std::error_code ec;
         if (std::filesystem::is_regular_file(std::filesystem::symlink_status(temp, ec))) {
@@ -85,6 +86,35 @@ bool SettingsStore::deleteSettingFile(std::string_view fileName) const {
 
 int SettingsStore::healthPeriodFromStore() const {
     return healthPeriodFromText(readSettingText(kHealthPeriodFile));
+}
+
+int SettingsStore::lessonLengthFromStore() const {
+    return minutesFromText(readSettingText(kLessonLengthFile), kMinLessonLength, kMaxLessonLength,
+                           kDefaultLessonLength);
+}
+
+int SettingsStore::reminderLeadFromStore() const {
+    return minutesFromText(readSettingText(kReminderLeadFile), kMinReminderLead, kMaxReminderLead,
+                           kDefaultReminderLead);
+}
+
+bool SettingsStore::endOfLessonRingFromStore() const {
+    return readSettingText(kEndOfLessonRingFile) == "1";
+}
+
+int minutesFromText(std::string_view stored, int low, int high, int fallback) {
+    // At most three digits: anything longer is no timing a school keeps.
+    if (stored.empty() || stored.size() > 3) {
+        return fallback;
+    }
+    int value = 0;
+    for (const char ch : stored) {
+        if (ch < '0' || ch > '9') {
+            return fallback;
+        }
+        value = value * 10 + (ch - '0');
+    }
+    return value >= low && value <= high ? value : fallback;
 }
 
 int healthPeriodFromText(std::string_view storedMinutes) {

@@ -18,6 +18,11 @@ public:
     static constexpr std::string_view kEffectFile = "Special effects.dll";
     static constexpr std::string_view kCloseBehaviourFile = "exit SET.dll";
     static constexpr std::string_view kAutostartFile = "Boot operation.dll";
+    // The school's timings: the minutes of a lesson, the minutes the class
+    // reminder comes before the start, and "1" for a ring when a lesson's time is up.
+    static constexpr std::string_view kLessonLengthFile = "lesson length.dll";
+    static constexpr std::string_view kReminderLeadFile = "reminder lead.dll";
+    static constexpr std::string_view kEndOfLessonRingFile = "end ring.dll";
 
     // A setting is short (the longest is the ring's path); a file longer than
     // this is not one of the program's settings and reads as empty.
@@ -47,11 +52,29 @@ public:
     // period beyond what the timer can hold is cut to the longest it can.
     int healthPeriodFromStore() const;
 
+    // The school's lesson length in minutes (30-60); 40 when nothing usable is stored.
+    int lessonLengthFromStore() const;
+    // How many minutes before a class its reminder comes (1-15); 5 when nothing usable is stored.
+    int reminderLeadFromStore() const;
+    // Whether the ring sounds when a lesson's time is up; off unless "1" is stored.
+    bool endOfLessonRingFromStore() const;
+
 private:
     std::filesystem::path dir_;
 };
 
 // The decision behind healthPeriodFromStore, on the stored text itself.
 int healthPeriodFromText(std::string_view storedMinutes);
+
+inline constexpr int kDefaultLessonLength = 40;
+inline constexpr int kMinLessonLength = 30;
+inline constexpr int kMaxLessonLength = 60;
+inline constexpr int kDefaultReminderLead = 5;
+inline constexpr int kMinReminderLead = 1;
+inline constexpr int kMaxReminderLead = 15;
+
+// A stored number of minutes: plain decimal digits within [low, high], else
+// `fallback`. A file written by hand or cut short never gives a strange timing.
+int minutesFromText(std::string_view stored, int low, int high, int fallback);
 
 } // namespace tidelark

@@ -3,6 +3,7 @@
 #include "panel/mainpanel.h"
 #include "panel/trayicon.h"
 #include "platform/autostart.h"
+#include "platform/ringplayer.h"
 #include "reminder/programstate.h"
 #include "schedule/scheduledatabase.h"
 #include "settings/applyskin.h"
@@ -26,6 +27,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -169,8 +171,17 @@ void SettingsWindow::buildRingPage(QWidget* page) {
     browseButton->setAutoDefault(false);
     clearRingButton = placed(new QPushButton(QStringLiteral("清空"), page), "按钮清空", {242, 376, 70, 32});
     clearRingButton->setAutoDefault(false);
+    // Beside the box, so the teacher can hear a ring before choosing it.
+    previewButton = placed(new QPushButton(QStringLiteral("试听"), page), "按钮试听", {456, 211, 56, 25});
+    previewButton->setAutoDefault(false);
     connect(browseButton, &QAbstractButton::clicked, this, &SettingsWindow::chooseRing);
     connect(clearRingButton, &QAbstractButton::clicked, this, [this] { ringEdit->clear(); });
+    connect(previewButton, &QAbstractButton::clicked, this, &SettingsWindow::togglePreview);
+    connect(ringEdit, &QLineEdit::textChanged, this, [this] {
+        stopPreview(); // the ring heard is always the one in the box
+        showRingTextColour();
+        previewButton->setEnabled(!ringEdit->text().isEmpty() && ringEdit->text() != ringPrompt());
+    });
 }
 
 void SettingsWindow::buildOtherPage(QWidget* page) {
@@ -192,6 +203,20 @@ void SettingsWindow::buildOtherPage(QWidget* page) {
         placed(new QRadioButton(QStringLiteral("最小化到系统托盘区，不退出程序"), page), "单选框1", {74, 271, 216, 24});
     exitOnCloseButton = placed(new QRadioButton(QStringLiteral("直接退出程序"), page), "单选框2", {74, 310, 216, 24});
     hideOnCloseButton->setChecked(true);
+
+    // The school's timings, below the rest in the same manner.
+    placedLabel(page, "标签7", {29, 346, 32, 24}, QStringLiteral("课堂"));
+    picture(page, "图片框5", {72, 350, 480, 8}, artwork::separatorLine(480, 8));
+    placedLabel(page, "标签8", {78, 382, 44, 20}, QStringLiteral("每节课"));
+    lessonLengthBox = placed(new QSpinBox(page), "编辑框每节课", {124, 379, 52, 24});
+    lessonLengthBox->setRange(kMinLessonLength, kMaxLessonLength);
+    placedLabel(page, "标签9", {180, 382, 32, 20}, QStringLiteral("分钟"));
+    placedLabel(page, "标签10", {226, 382, 44, 20}, QStringLiteral("上课前"));
+    reminderLeadBox = placed(new QSpinBox(page), "编辑框提前", {272, 379, 52, 24});
+    reminderLeadBox->setRange(kMinReminderLead, kMaxReminderLead);
+    placedLabel(page, "标签11", {328, 382, 60, 20}, QStringLiteral("分钟提醒"));
+    endOfLessonRingCheck =
+        placed(new QCheckBox(QStringLiteral("下课时提醒"), page), "选择框下课提醒", {408, 379, 120, 24});
 }
 
 void SettingsWindow::loadStoredSettings() {
@@ -216,6 +241,7 @@ void SettingsWindow::loadStoredSettings() {
     if (ringEdit->text() != ringPrompt()) {
         setTextColour(ringEdit, Qt::black);
     }
+    previewButton->setEnabled(ringEdit->text() != ringPrompt());
 
     // 4. Start with the desktop.
     autostartCheck->setChecked(s.readSettingText(SettingsStore::kAutostartFile) == "1");
@@ -232,6 +258,11 @@ void SettingsWindow::loadStoredSettings() {
 
     // 7. Floating window.
     floatingCheck->setChecked(s.readSettingText(SettingsStore::kFloatingWindowFile) == "1");
+
+    // The school's timings: a missing or unusable file shows the default.
+    lessonLengthBox->setValue(s.lessonLengthFromStore());
+    reminderLeadBox->setValue(s.reminderLeadFromStore());
+    endOfLessonRingCheck->setChecked(s.endOfLessonRingFromStore());
 }
 
 void SettingsWindow::selectPage(int page) {
@@ -278,6 +309,42 @@ void SettingsWindow::chooseRing() {
         return;
     }
     ringEdit->setText(file);
+}
+
+void SettingsWindow::showRingTextColour() {
+    // The grey belongs to the prompt alone: a chosen ring reads like any other text.
+    setTextColour(ringEdit, ringEdit->text() == ringPrompt() ? kPromptGrey : QColor(Qt::black));
+}
+
+void SettingsWindow::togglePreview() {
+    if (previewing_) {
+        stopPreview();
+        return;
+    }
+    const QString file = ringEdit->text();
+    if (c_.ring == nullptr || file.isEmpty() || file == ringPrompt()) {
+        return;
+    }
+    c_.ring->play(file);
+    previewing_ = true;
+    previewButton->setText(QStringLiteral("停止"));
+}
+
+void SettingsWindow::stopPreview() {
+    if (!previewing_) {
+        return;
+    }
+    previewing_ = false;
+    if (c_.ring != nullptr) {
+        c_.ring->stop();
+    }
+    previewButton->setText(QStringLiteral("试听"));
+}
+
+void SettingsWindow::done(int result) {
+    // A ring being tried out ends with the window.
+    stopPreview();
+    QDialog::done(result);
 }
 
 bool SettingsWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -370,6 +437,17 @@ bool SettingsWindow::storeSettings(QStringList& notSaved) {
     // 7. Floating window.
     if (!s.writeSettingText(SettingsStore::kFloatingWindowFile, floatingCheck->isChecked() ? "1" : "")) {
         notSaved << QStringLiteral("自动显示悬浮窗");
+    }
+
+    // The school's timings; the scan and the lesson timer read them at their next use.
+    if (!s.writeSettingText(SettingsStore::kLessonLengthFile, std::to_string(lessonLengthBox->value()))) {
+        notSaved << QStringLiteral("每节课时长");
+    }
+    if (!s.writeSettingText(SettingsStore::kReminderLeadFile, std::to_string(reminderLeadBox->value()))) {
+        notSaved << QStringLiteral("上课前提醒");
+    }
+    if (!s.writeSettingText(SettingsStore::kEndOfLessonRingFile, endOfLessonRingCheck->isChecked() ? "1" : "")) {
+        notSaved << QStringLiteral("下课时提醒");
     }
     return true;
 }

@@ -14,6 +14,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QSpinBox;
 class QTabWidget;
 
 namespace tidelark {
@@ -22,6 +23,7 @@ class Autostart;
 class Dialogs;
 class HealthReminder;
 class MainPanel;
+class RingPlayer;
 class ScheduleDatabase;
 class SettingsStore;
 class TrayIcon;
@@ -57,6 +59,7 @@ struct SettingsContext {
     Autostart& autostart;
     HealthReminder& health;
     std::filesystem::path ringFolder; // the rings that come with the program; empty when none
+    RingPlayer* ring = nullptr;       // plays the chosen ring for the teacher to hear; may be null
 };
 
 // The one place where the teacher changes the settings: the panel's skin, the
@@ -91,17 +94,22 @@ public:
     QLineEdit* ringEdit;                         // 编辑框铃声
     QPushButton* browseButton;                   // 按钮浏览
     QPushButton* clearRingButton;                // 按钮清空
+    QPushButton* previewButton;                  // 按钮试听: plays the ring in the box, again to stop
     QCheckBox* floatingCheck;                    // 选择框3
     QCheckBox* autostartCheck;                   // 选择框2
     QComboBox* effectList;                       // 组合框1
     QRadioButton* hideOnCloseButton;             // 单选框1
     QRadioButton* exitOnCloseButton;             // 单选框2
+    QSpinBox* lessonLengthBox;                   // 编辑框每节课: the school's lesson length in minutes
+    QSpinBox* reminderLeadBox;                   // 编辑框提前: minutes the class reminder comes before the start
+    QCheckBox* endOfLessonRingCheck;             // 选择框下课提醒: ring and toast when a lesson's time is up
 
     // The skins in the order of the preview boxes: 白黑, 白绿, 橙黄, 白蓝, 白紫, 绿白青.
     static const std::array<const char*, 6>& skinNames();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void done(int result) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -112,6 +120,9 @@ private:
     void loadStoredSettings();
     void setMinutesBoxLook(bool active);
     void chooseRing();
+    void showRingTextColour();
+    void togglePreview();
+    void stopPreview();
     void apply();
     void acceptAndStore();
     // Steps 1-7 of Apply. False when a value was refused (the teacher has been
@@ -122,6 +133,7 @@ private:
 
     SettingsContext c_;
     QPixmap column_;
+    bool previewing_ = false;
 };
 
 } // namespace tidelark

@@ -4,6 +4,8 @@
 #include "tools/textdisplaywindow.h"
 #include "ui/dialogs.h"
 
+#include <QFileInfo>
+
 namespace tidelark {
 
 ClassroomTools::ClassroomTools(QWidget& floatingWindow, const Clock& clock, ScreenCapture& capture, Dialogs& dialogs,
@@ -31,7 +33,15 @@ void ClassroomTools::takeScreenshot() {
                                        "请在登录时选择 X11（Xorg）会话，或使用桌面自带的截图工具。"));
         return;
     }
-    screenshot_.take();
+    // A failure has told the teacher why; a picture saved says where it went.
+    const QString path = screenshot_.take();
+    if (!path.isEmpty()) {
+        emit screenshotSaved(path);
+    }
+}
+
+QString ClassroomTools::savedNotice(const QString& path) {
+    return QStringLiteral("屏幕快照已保存到桌面：") + QFileInfo(path).fileName();
 }
 
 void ClassroomTools::openTextDisplay() {

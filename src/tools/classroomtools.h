@@ -37,6 +37,13 @@ public:
     TextDisplayWindow* textDisplay() const;
     Screenshot& screenshot() { return screenshot_; }
 
+    // "屏幕快照已保存到桌面：" and the file's name: where the teacher finds the picture.
+    static QString savedNotice(const QString& path);
+
+signals:
+    // A screenshot was written to `path`.
+    void screenshotSaved(const QString& path);
+
 private:
     bool displayAllows() const;
     void tellUnavailable(const QString& text);

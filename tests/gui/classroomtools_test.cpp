@@ -1,6 +1,7 @@
 #include "apphost.h"
 
 #include "lesson/floatingstatuswindow.h"
+#include "panel/trayicon.h"
 #include "tools/classroomtools.h"
 #include "tools/textdisplaywindow.h"
 
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <fstream>
 #include <vector>
 
 using namespace tidelark;
@@ -36,6 +38,7 @@ private slots:
     void screenshotFromTheToolsMenu();
     void textDisplayFromTheToolsMenu();
     void toolsOnADisplayThatForbidsThem();
+    void screenshotSaysWhereItWent();
 };
 
 void ClassroomToolsTest::screenshotFromTheToolsMenu() {
@@ -60,6 +63,27 @@ void ClassroomToolsTest::screenshotFromTheToolsMenu() {
     QCOMPARE(reader.format(), QByteArray("jpeg"));
     QCOMPARE(reader.size(), host.capture->size);
     QVERIFY(host.dialogs.asked().isEmpty());
+}
+
+void ClassroomToolsTest::screenshotSaysWhereItWent() {
+    AppHost host;
+    Application& app = host.start(9, 5);
+    host.clock.setTime(9, 5, 7);
+    const qsizetype balloonsBefore = app.tray().balloons().size();
+    app.floating().screenshotAction->trigger();
+    QCOMPARE(app.tray().balloons().size(), balloonsBefore + 1);
+    QCOMPARE(app.tray().balloons().last().title, QStringLiteral("提示"));
+    QCOMPARE(app.tray().balloons().last().text, QStringLiteral("屏幕快照已保存到桌面：2026年12月14日9时5分7秒.jpg"));
+    QVERIFY(host.dialogs.asked().isEmpty());
+
+    // A picture that could not be saved: the teacher is told why, and no balloon claims otherwise.
+    std::filesystem::remove_all(host.dir / "Desktop");
+    std::ofstream(host.dir / "Desktop") << "not a folder";
+    host.clock.setTime(9, 6, 0);
+    app.floating().screenshotAction->trigger();
+    QCOMPARE(app.tray().balloons().size(), balloonsBefore + 1);
+    QCOMPARE(host.dialogs.asked().size(), 1);
+    QVERIFY(host.dialogs.asked().last().text.startsWith(QStringLiteral("屏幕快照无法保存到")));
 }
 
 void ClassroomToolsTest::textDisplayFromTheToolsMenu() {

@@ -101,6 +101,9 @@ private slots:
     void floatingStartPausesTheReminders();
     void oneDialogAtATime();
     void editingAids();
+    void endOfLessonRing_data();
+    void endOfLessonRing();
+    void enterStartsEscCloses();
 };
 
 void LessonTest::layoutAsDesigned() {
@@ -574,6 +577,103 @@ void LessonTest::editingAids() {
         QTest::mouseClick(box, Qt::LeftButton);
         QTRY_COMPARE(box->selectedText(), QStringLiteral("35"));
     }
+}
+
+void LessonTest::endOfLessonRing_data() {
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<bool>("rings");
+    QTest::newRow("asked for") << QByteArray("1") << true;
+    QTest::newRow("not asked for") << QByteArray() << false;
+    QTest::newRow("a file that says something else") << QByteArray("yes") << false;
+}
+
+void LessonTest::endOfLessonRing() {
+    QFETCH(QByteArray, stored);
+    QFETCH(bool, rings);
+    AppHost host;
+    host.storeClasses({classLine(1, "16班", 9, 30, 1)});
+    std::ofstream(host.dir / "music.dll", std::ios::binary) << "/music/ring.mp3";
+    std::ofstream(host.dir / "end ring.dll", std::ios::binary) << stored.toStdString();
+    Application& app = startAt(host, 9, 0);
+    app.panel().startLessonButton->click();
+    StartClassDialog* d = app.lesson().dialog();
+    QVERIFY(d != nullptr);
+    d->lessonTimeEdit->setText(QStringLiteral("2"));
+    d->startButton->click();
+    QSignalSpy announced(&app.lesson(), &LessonController::lessonOverAnnounced);
+
+    ToastClicker toasts;
+    app.lesson().lessonTick(); // 1 minute left
+    QVERIFY(host.ring->played.isEmpty());
+    QCOMPARE(toasts.messages, QStringList());
+    app.lesson().lessonTick(); // time is up
+    QCOMPARE(app.floating().lowerLabel->text(), QStringLiteral("0"));
+    if (rings) {
+        QCOMPARE(host.ring->played, QStringList{QStringLiteral("/music/ring.mp3")});
+        QCOMPARE(toasts.messages, QStringList{QStringLiteral("下课时间到")});
+        QVERIFY(host.ring->stops >= 1); // the toast takes the ring with it
+    } else {
+        QVERIFY(host.ring->played.isEmpty());
+        QCOMPARE(toasts.messages, QStringList());
+    }
+    QCOMPARE(announced.size(), rings ? 1 : 0);
+
+    // Overtime goes on counting without ringing again, and the toast does not come back.
+    for (int tick = 0; tick < 3; ++tick) {
+        app.lesson().lessonTick();
+    }
+    QCOMPARE(app.floating().lowerLabel->text(), QStringLiteral("-3"));
+    QCOMPARE(host.ring->played.size(), rings ? 1 : 0);
+    QCOMPARE(toasts.messages.size(), rings ? 1 : 0);
+    QVERIFY(!app.state().toastRepeatPending);
+    QVERIFY(app.lesson().isLessonRunning());
+}
+
+void LessonTest::enterStartsEscCloses() {
+    AppHost host;
+    host.storeClasses({classLine(1, "16班", 9, 30, 1)});
+    Application& app = startAt(host, 9, 0);
+    app.panel().startLessonButton->click();
+    StartClassDialog* d = app.lesson().dialog();
+    QVERIFY(d != nullptr);
+    QApplication::setActiveWindow(d);
+    QVERIFY(QTest::qWaitForWindowActive(d));
+
+    // Enter in the page box is not a start.
+    d->pageEdit->setFocus();
+    QTest::keyClick(d->pageEdit, Qt::Key_Return);
+    QVERIFY(!app.lesson().isLessonRunning());
+
+    // The minutes typed, Enter: the lesson starts.
+    d->lessonTimeEdit->setFocus();
+    d->lessonTimeEdit->setText(QStringLiteral("30"));
+    QTest::keyClick(d->lessonTimeEdit, Qt::Key_Return);
+    QVERIFY(app.lesson().isLessonRunning());
+    QCOMPARE(app.floating().lowerLabel->text(), QStringLiteral("30"));
+    QVERIFY(!d->isVisible());
+
+    // Shown again during the lesson, Esc is the close box: it asks first, and Cancel keeps the lesson.
+    app.lesson().toggleDialogFromFloating();
+    QVERIFY(d->isVisible());
+    host.dialogs.answerNext(Dialogs::Answer::Cancel);
+    QTest::keyClick(d, Qt::Key_Escape);
+    QCOMPARE(host.dialogs.asked().size(), 1);
+    QCOMPARE(host.dialogs.asked().last().title, QStringLiteral("询问"));
+    QVERIFY(app.lesson().isLessonRunning());
+    QVERIFY(!d->isVisible());
+
+    // Enter does not end a running lesson.
+    app.lesson().toggleDialogFromFloating();
+    QTest::keyClick(d->lessonTimeEdit, Qt::Key_Enter);
+    QVERIFY(app.lesson().isLessonRunning());
+
+    // Idle again, Esc closes the dialog as the close box does.
+    d->startButton->click();
+    QPointer<StartClassDialog> dialog(d);
+    QTest::keyClick(d, Qt::Key_Escape);
+    QTRY_VERIFY(dialog.isNull());
+    QVERIFY(app.lesson().dialog() == nullptr);
+    QVERIFY(app.panel().isVisible());
 }
 
 QTEST_MAIN(LessonTest)

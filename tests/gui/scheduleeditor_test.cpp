@@ -1,8 +1,11 @@
 #include "schedule/scheduleeditor.h"
 
+#include "apphost.h"
+
 #include "reminder/programstate.h"
 #include "schedule/entryline.h"
 #include "schedule/scheduledatabase.h"
+#include "schedule/weekrules.h"
 #include "support/fakeclock.h"
 #include "support/tempdir.h"
 #include "text/gbk.h"
@@ -131,6 +134,8 @@ private slots:
 
     void rowsKeepTheirBytes();
     void closeHidesAndStaysLoaded();
+    void enterAddsEscCloses();
+    void weekOfTheClass();
 };
 
 void ScheduleEditorTest::layout_data() {
@@ -844,6 +849,105 @@ void ScheduleEditorTest::closeHidesAndStaysLoaded() {
 
     ed.openScheduleEditor();
     QVERIFY(ed.isVisible());
+}
+
+void ScheduleEditorTest::enterAddsEscCloses() {
+    Rig rig;
+    ScheduleEditor& ed = *rig.editor;
+    QSignalSpy closed(&ed, &ScheduleEditor::closed);
+    ed.openScheduleEditor();
+    QApplication::setActiveWindow(&ed);
+    QVERIFY(QTest::qWaitForWindowActive(&ed));
+    ed.autoAdvanceBox->setChecked(false);
+
+    // The class typed, Enter in its box: added as the button would.
+    rig.enter(3, QStringLiteral("8"), QStringLiteral("5"), QStringLiteral("16班"));
+    ed.classBox->setFocus();
+    QTest::keyClick(ed.classBox, Qt::Key_Return);
+    QCOMPARE(ed.rowCount(), 1);
+    QCOMPARE(ScheduleEntryLine::className(rig.field(1, 3)), gbk("16班"));
+    QCOMPARE(ed.classBox->count(), 1); // Enter put nothing into the box by itself
+
+    // From the minute box too, with the keypad's Enter.
+    rig.enter(3, QStringLiteral("9"), QStringLiteral("0"), QStringLiteral("17班"));
+    ed.minuteBox->setFocus();
+    QTest::keyClick(ed.minuteBox, Qt::Key_Enter);
+    QCOMPARE(ed.rowCount(), 2);
+
+    // Enter on another button is not an add.
+    ed.deleteButton->setEnabled(true);
+    ed.deleteButton->setFocus();
+    QTest::keyClick(ed.deleteButton, Qt::Key_Return);
+    QCOMPARE(ed.rowCount(), 2);
+    QCOMPARE(closed.count(), 0);
+
+    // A refused class (no name) is refused by Enter just the same.
+    rig.enter(3, QStringLiteral("10"), QStringLiteral("0"), QString());
+    ed.classBox->setFocus();
+    QTest::keyClick(ed.classBox, Qt::Key_Return);
+    QCOMPARE(ed.rowCount(), 2);
+    QCOMPARE(rig.dialogs.asked().size(), 1);
+
+    // Esc closes the editor as its button does.
+    QTest::keyClick(ed.classBox, Qt::Key_Escape);
+    QVERIFY(!ed.isVisible());
+    QCOMPARE(closed.count(), 1);
+}
+
+void ScheduleEditorTest::weekOfTheClass() {
+    Rig rig;
+    ScheduleEditor& ed = *rig.editor;
+    ed.autoAdvanceBox->setChecked(false);
+    QCOMPARE(ed.weeksBox->count(), 3);
+    QCOMPARE(ed.weeksBox->itemText(0), QStringLiteral("每周"));
+    QCOMPARE(ed.weeksBox->currentIndex(), 0);
+
+    // Every week, as always: the line alone, and nothing beside it.
+    rig.enter(3, QStringLiteral("8"), QStringLiteral("0"), QStringLiteral("16班"));
+    ed.addButton->click();
+    QCOMPARE(rig.table.readExtra(kWeekRulesKey), std::string());
+    QCOMPARE(ed.list->topLevelItem(0)->text(0), fromGbk(rig.field(1, 3)));
+
+    // Odd weeks: stored beside its slot, shown after the line; the line keeps its bytes.
+    ed.weeksBox->setCurrentIndex(1);
+    rig.enter(3, QStringLiteral("9"), QStringLiteral("0"), QStringLiteral("17班"));
+    ed.addButton->click();
+    ed.weeksBox->setCurrentIndex(2);
+    rig.enter(5, QStringLiteral("9"), QStringLiteral("0"), QStringLiteral("18班"));
+    ed.addButton->click();
+    QCOMPARE(loadWeekRules(rig.table), (WeekRules{{{3, 2}, WeekRule::Odd}, {{5, 1}, WeekRule::Even}}));
+    QCOMPARE(bytes(ed.rowText(1)), bytes(rig.field(2, 3)));
+    const auto shownWithWeek = [](std::string line, const char* week) {
+        line.erase(line.find_last_not_of(' ') + 1); // the week takes the place of the trailing spaces
+        return fromGbk(line) + QStringLiteral("  ") + QString::fromUtf8(week);
+    };
+    QCOMPARE(ed.list->topLevelItem(1)->text(0), shownWithWeek(rig.field(2, 3), "单周"));
+    QCOMPARE(ed.list->topLevelItem(2)->text(0), shownWithWeek(rig.field(1, 5), "双周"));
+    // Seen whole: the week is not cut off at the list's edge.
+    const QFontMetrics metrics(ed.list->font());
+    QVERIFY(metrics.horizontalAdvance(ed.list->topLevelItem(1)->text(0)) <= ed.list->columnWidth(0) - 8);
+    ed.show();
+    saveShot(&ed, QStringLiteral("editor-weeks"));
+
+    // Reloaded from the table, the list shows the same.
+    ed.loadScheduleList();
+    QCOMPARE(ed.list->topLevelItem(1)->text(0), shownWithWeek(rig.field(2, 3), "单周"));
+
+    // Deleting the class takes its week away with it: an every-week class added into the slot is every week.
+    rig.dialogs.answerNext(Dialogs::Answer::Yes);
+    ed.setCurrentRow(1);
+    ed.deleteButton->click();
+    QCOMPARE(loadWeekRules(rig.table), (WeekRules{{{5, 1}, WeekRule::Even}}));
+    ed.weeksBox->setCurrentIndex(0);
+    rig.enter(3, QStringLiteral("10"), QStringLiteral("0"), QStringLiteral("19班"));
+    ed.addButton->click();
+    QCOMPARE(ScheduleEntryLine::slotNumber(rig.field(2, 3)), 2);
+    QCOMPARE(loadWeekRules(rig.table), (WeekRules{{{5, 1}, WeekRule::Even}}));
+
+    // Clear all clears the weeks too.
+    rig.dialogs.answerNext(Dialogs::Answer::Yes);
+    ed.clearAllButton->click();
+    QCOMPARE(loadWeekRules(rig.table), WeekRules{});
 }
 
 } // namespace tidelark::testing

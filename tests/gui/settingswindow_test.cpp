@@ -6,6 +6,7 @@
 #include "lesson/startclassdialog.h"
 #include "panel/mainpanel.h"
 #include "panel/trayicon.h"
+#include "reminder/schedulescan.h"
 #include "settings/healthreminder.h"
 #include "settings/settingsstore.h"
 #include "settings/settingswindow.h"
@@ -18,6 +19,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -74,6 +76,10 @@ private slots:
     void failedWritesAreReportedInsteadOfSuccess();
     void applyRestsAndTheWindowMayCloseMeanwhile();
     void cancelWritesNothing();
+    void schoolTimingsReachTheReminders();
+    void unusableTimingFilesShowTheDefaults_data();
+    void unusableTimingFilesShowTheDefaults();
+    void ringPreview();
 };
 
 void SettingsWindowTest::layout_data() {
@@ -319,8 +325,8 @@ void SettingsWindowTest::ringBox() {
     QCOMPARE(host.dialogs.filesAsked().size(), 1);
     QCOMPARE(host.dialogs.filesAsked().last().filter, QStringLiteral("mp3文件（*.mp3）|*.mp3"));
     QCOMPARE(host.dialogs.filesAsked().last().folder, QString::fromStdString(rings.path().string()));
-    // The colour stays as it was: the grey of the prompt.
-    QCOMPARE(w->ringEdit->palette().color(QPalette::Text), QColor(128, 128, 128));
+    // A chosen ring reads in the normal text colour; the grey is the prompt's alone.
+    QCOMPARE(w->ringEdit->palette().color(QPalette::Text), QColor(Qt::black));
 
     // A cancelled dialog keeps the ring the box holds; it opened where that ring is.
     TempDir elsewhere;
@@ -341,6 +347,7 @@ void SettingsWindowTest::ringBox() {
     w->ringEdit->setFocus();
     w->minutesEdit->setFocus(); // anywhere else
     QTRY_COMPARE(w->ringEdit->text(), QStringLiteral("单击右边按钮选择音乐文件"));
+    QCOMPARE(w->ringEdit->palette().color(QPalette::Text), QColor(128, 128, 128));
 
     w->ringEdit->setText(chosen);
     w->applyButton->click();
@@ -622,6 +629,128 @@ void SettingsWindowTest::cancelWritesNothing() {
     QTRY_VERIFY(window.isNull());
     QVERIFY(app.panel().isVisible());
     QVERIFY(!std::filesystem::exists(host.dir / "xfc.dll"));
+}
+
+void SettingsWindowTest::schoolTimingsReachTheReminders() {
+    AppHost host;
+    host.storeClasses({classLine(1, "16班", 10, 0, 1)});
+    Application& app = host.start(9, 0);
+    SettingsWindow* w = openFromMenu(app);
+    // No files yet: the timings the program always had, and no ring at the end of a lesson.
+    QCOMPARE(w->lessonLengthBox->value(), 40);
+    QCOMPARE(w->reminderLeadBox->value(), 5);
+    QVERIFY(!w->endOfLessonRingCheck->isChecked());
+    QCOMPARE(w->lessonLengthBox->minimum(), 30);
+    QCOMPARE(w->lessonLengthBox->maximum(), 60);
+    QCOMPARE(w->reminderLeadBox->minimum(), 1);
+    QCOMPARE(w->reminderLeadBox->maximum(), 15);
+    QCOMPARE(w->endOfLessonRingCheck->text(), QStringLiteral("下课时提醒"));
+
+    w->selectPage(3);
+    w->lessonLengthBox->setValue(45);
+    w->reminderLeadBox->setValue(3);
+    w->endOfLessonRingCheck->setChecked(true);
+    w->okButton->click();
+    QCOMPARE(fileBytes(host.dir / "lesson length.dll"), std::string("45"));
+    QCOMPARE(fileBytes(host.dir / "reminder lead.dll"), std::string("3"));
+    QCOMPARE(fileBytes(host.dir / "end ring.dll"), std::string("1"));
+
+    // Opened again, the window shows what is stored.
+    w = openFromMenu(app);
+    QCOMPARE(w->lessonLengthBox->value(), 45);
+    QCOMPARE(w->reminderLeadBox->value(), 3);
+    QVERIFY(w->endOfLessonRingCheck->isChecked());
+    w->cancelButton->click();
+
+    // The reminder follows the lead: none at 9:55, the toast at 9:57 in the lead's words.
+    ToastClicker toasts;
+    host.clock.setTime(9, 55);
+    app.scan().onTimerTick();
+    QCOMPARE(toasts.messages, QStringList());
+    host.clock.setTime(9, 57);
+    app.scan().onTimerTick();
+    QCOMPARE(toasts.messages, QStringList{QStringLiteral("3分钟后开始上课\n上课班级：【16班】")});
+
+    // The lesson dialog counts to 45 minutes after the start.
+    host.clock.setTime(10, 5);
+    app.panel().startLessonButton->click();
+    QCOMPARE(app.lesson().dialog()->lessonTimeEdit->text(), QStringLiteral("40"));
+}
+
+void SettingsWindowTest::unusableTimingFilesShowTheDefaults_data() {
+    QTest::addColumn<QByteArray>("stored");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("too long a lesson, too long a lead") << QByteArray("90");
+    QTest::newRow("too short") << QByteArray("0");
+    QTest::newRow("not a number") << QByteArray("abc");
+    QTest::newRow("a negative number") << QByteArray("-5");
+    QTest::newRow("a fraction") << QByteArray("4.5");
+}
+
+void SettingsWindowTest::unusableTimingFilesShowTheDefaults() {
+    QFETCH(QByteArray, stored);
+    AppHost host;
+    host.storeClasses({classLine(1, "16班", 10, 0, 1)});
+    for (const char* file : {"lesson length.dll", "reminder lead.dll", "end ring.dll"}) {
+        std::ofstream(host.dir / file, std::ios::binary) << stored.toStdString();
+    }
+    Application& app = host.start(9, 0);
+    SettingsWindow* w = openFromMenu(app);
+    QCOMPARE(w->lessonLengthBox->value(), 40);
+    QCOMPARE(w->reminderLeadBox->value(), 5);
+    QVERIFY(!w->endOfLessonRingCheck->isChecked());
+    w->cancelButton->click();
+
+    // The reminders keep the program's own timings.
+    ToastClicker toasts;
+    host.clock.setTime(9, 55);
+    app.scan().onTimerTick();
+    QCOMPARE(toasts.messages, QStringList{QStringLiteral("5分钟后开始上课\n上课班级：【16班】")});
+    host.clock.setTime(9, 50);
+    app.panel().startLessonButton->click();
+    QCOMPARE(app.lesson().dialog()->lessonTimeEdit->text(), QStringLiteral("50"));
+}
+
+void SettingsWindowTest::ringPreview() {
+    AppHost host;
+    Application& app = host.start(9, 0);
+    SettingsWindow* w = openFromMenu(app);
+    w->selectPage(2);
+    QCOMPARE(w->previewButton->text(), QStringLiteral("试听"));
+    // Nothing chosen: nothing to hear.
+    QVERIFY(!w->previewButton->isEnabled());
+    QVERIFY(w->previewButton->geometry().left() >= w->ringEdit->geometry().right());
+
+    const QString chosen = QStringLiteral("/home/老师/铃声/上课.mp3");
+    host.dialogs.answerNextFile(chosen);
+    w->browseButton->click();
+    QVERIFY(w->previewButton->isEnabled());
+
+    // Once to hear it, again to stop it; through the program's own ring.
+    w->previewButton->click();
+    QCOMPARE(host.ring->played, QStringList{chosen});
+    QCOMPARE(w->previewButton->text(), QStringLiteral("停止"));
+    const int stopsBefore = host.ring->stops;
+    w->previewButton->click();
+    QCOMPARE(host.ring->stops, stopsBefore + 1);
+    QCOMPARE(w->previewButton->text(), QStringLiteral("试听"));
+    QCOMPARE(host.ring->played.size(), 1);
+
+    // Another ring chosen while one plays: the old one stops.
+    w->previewButton->click();
+    w->ringEdit->setText(QStringLiteral("/home/老师/铃声/下课.mp3"));
+    QCOMPARE(host.ring->stops, stopsBefore + 2);
+    QCOMPARE(w->previewButton->text(), QStringLiteral("试听"));
+
+    // A ring still playing ends with the window; nothing is stored by the preview.
+    w->previewButton->click();
+    QCOMPARE(host.ring->played.last(), QStringLiteral("/home/老师/铃声/下课.mp3"));
+    QPointer<SettingsWindow> window(w);
+    w->cancelButton->click();
+    QTRY_VERIFY(window.isNull());
+    QCOMPARE(host.ring->stops, stopsBefore + 3);
+    QVERIFY(!std::filesystem::exists(host.dir / "music.dll"));
+    QVERIFY(app.panel().ringPathEdit->text().isEmpty());
 }
 
 QTEST_MAIN(SettingsWindowTest)

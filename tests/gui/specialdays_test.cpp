@@ -1,4 +1,5 @@
 #include "apphost.h"
+#include "windowchecks.h"
 
 #include "lesson/floatingstatuswindow.h"
 #include "lesson/lessoncontroller.h"
@@ -12,10 +13,13 @@
 #include "schedule/scheduleeditor.h"
 #include "schedule/specialdays.h"
 #include "schedule/specialdaysdialog.h"
+#include "schedule/weekrules.h"
 
 #include <QAction>
 #include <QCalendarWidget>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -60,6 +64,14 @@ void pickRule(SpecialDaysDialog* d, QDate date, int index) {
     d->calendar->setSelectedDate(date);
     d->ruleBox->setCurrentIndex(index);
     emit d->ruleBox->activated(index);
+}
+
+// The weeks of alternating classes and the term's first week, as an earlier run left them.
+void storeWeeks(AppHost& host, const WeekRules& rules, std::optional<CalendarDate> termStart) {
+    ScheduleDatabase table;
+    table.open(host.dir / "Tidelark.edb");
+    QVERIFY(table.writeExtra(kWeekRulesKey, encodeWeekRules(rules)));
+    QVERIFY(saveTermStart(table, termStart));
 }
 
 // Monday 9:00 with one class at 10:00.
@@ -107,6 +119,8 @@ private slots:
     void aGbkFileIsImportedAndSaidSo();
     void greetingNearMidnightIsTheComputersDay_data();
     void greetingNearMidnightIsTheComputersDay();
+    void oddAndEvenWeeksThroughTheScan();
+    void termStartInTheWindow();
 };
 
 void SpecialDaysTest::makeUpSundayFollowsFriday() {
@@ -276,8 +290,12 @@ void SpecialDaysTest::windowSetsDaysAndOffset() {
     QCOMPARE(loadBellOffset(app.table()), 90);
     QCOMPARE(app.bellClock().offsetSeconds(), 90);
     QCOMPARE(app.panel().countdownLabel->text(), QStringLiteral("离下节上课时间还有 【1时2分】"));
+    // Closed, the window is gone and the next opening makes a new one. (Compared by
+    // a guard, not by address: the new window may be given the old one's memory.)
+    QPointer<SpecialDaysDialog> closed(d);
     d->closeButton->click();
-    QTRY_VERIFY(openDialog(app) != d);
+    QTRY_VERIFY(closed.isNull());
+    QVERIFY(openDialog(app) != nullptr);
 
     // A later run finds both in the schedule's file.
     host.app.reset();
@@ -466,6 +484,114 @@ void SpecialDaysTest::greetingNearMidnightIsTheComputersDay() {
     app.scan().run();
     const QString text = app.panel().greetingLabel->text();
     QVERIFY2(text.endsWith(greeting), qPrintable(text)); // no special-day note from the other day
+}
+
+void SpecialDaysTest::oddAndEvenWeeksThroughTheScan() {
+    AppHost host;
+    host.storeClasses(
+        {classLine(1, "单周班", 8, 0, 1), classLine(1, "双周班", 9, 0, 2), classLine(1, "每周班", 10, 0, 3)});
+    // The term began on Monday 14 December: that week is odd, the next even. On the
+    // Sunday of the even week Monday's classes are made up.
+    storeWeeks(host, {{{1, 1}, WeekRule::Odd}, {{1, 2}, WeekRule::Even}}, CalendarDate{2026, 12, 14});
+    storeSpecialDays(host, {{{2026, 12, 27}, 1}});
+    Application& app = host.start(7, 0);
+    MainPanel& panel = app.panel();
+    panel.ringPathEdit->setText(QStringLiteral("/music/上课.mp3"));
+    ToastClicker toasts;
+    const auto at = [&](int hour, int minute) {
+        host.clock.setTime(hour, minute);
+        app.scan().onTimerTick();
+    };
+    const auto todaysList = [&] {
+        QStringList rows;
+        QTest::mouseClick(panel.todayListButton, Qt::LeftButton);
+        for (int r = 0; r < panel.dayList->topLevelItemCount(); ++r) {
+            rows << panel.dayList->topLevelItem(r)->text(0).split(QStringLiteral("班级:")).last().split(' ').first();
+        }
+        QTest::mouseClick(panel.todayListButton, Qt::LeftButton); // folded again
+        return rows;
+    };
+
+    // Week 1, odd: the odd class and the every-week class; the even one is not today's.
+    QCOMPARE(app.state().nextTaskRow, 0);
+    QCOMPARE(panel.counterLabel->text(), QStringLiteral("已上0节课，今日还有2节课"));
+    QCOMPARE(todaysList(), (QStringList{QStringLiteral("单周班"), QStringLiteral("每周班")}));
+    for (const auto& [hour, minute] : {std::pair{7, 55}, {8, 0}, {8, 55}, {9, 0}, {9, 55}, {10, 0}}) {
+        at(hour, minute);
+        if (hour == 8 && minute == 55) {
+            // Between the odd class and the every-week one the floating window names the latter.
+            QCOMPARE(app.state().nextTaskRow, 2);
+        }
+    }
+    QCOMPARE(
+        toasts.messages,
+        (QStringList{QStringLiteral("5分钟后开始上课\n上课班级：【单周班】"), QStringLiteral("快去【单周班】上课吧"),
+                     QStringLiteral("5分钟后开始上课\n上课班级：【每周班】"), QStringLiteral("快去【每周班】上课吧")}));
+    QCOMPARE(host.ring->played.size(), 2);
+    QCOMPARE(panel.counterLabel->text(), QStringLiteral("已上2节课，今日还有0节课"));
+
+    // A week on, even: the even class instead of the odd one.
+    toasts.messages.clear();
+    host.clock.setDate(2026, 12, 21, 1);
+    at(7, 0);
+    QCOMPARE(app.state().nextTaskRow, 1);
+    QCOMPARE(panel.counterLabel->text(), QStringLiteral("已上0节课，今日还有2节课"));
+    QCOMPARE(todaysList(), (QStringList{QStringLiteral("双周班"), QStringLiteral("每周班")}));
+    for (const auto& [hour, minute] : {std::pair{7, 55}, {8, 0}, {8, 55}, {9, 0}}) {
+        at(hour, minute);
+    }
+    QCOMPARE(toasts.messages, (QStringList{QStringLiteral("5分钟后开始上课\n上课班级：【双周班】"),
+                                           QStringLiteral("快去【双周班】上课吧")}));
+    QCOMPARE(host.ring->played.size(), 3);
+
+    // The make-up Sunday of that even week takes Monday's classes of an even week.
+    host.clock.setDate(2026, 12, 27, 7);
+    at(7, 0);
+    QCOMPARE(app.state().todayWeekday, 1);
+    QCOMPARE(app.state().nextTaskRow, 1);
+    QCOMPARE(panel.counterLabel->text(), QStringLiteral("已上0节课，今日还有2节课"));
+}
+
+void SpecialDaysTest::termStartInTheWindow() {
+    AppHost host;
+    host.storeClasses({classLine(1, "双周班", 10, 0, 1), classLine(1, "单周班", 8, 0, 2)});
+    storeWeeks(host, {{{1, 1}, WeekRule::Even}, {{1, 2}, WeekRule::Odd}}, std::nullopt);
+    Application& app = host.start(9, 0);
+    // No term start: every class is held every week.
+    QCOMPARE(app.state().nextTaskRow, 0);
+    QCOMPARE(app.panel().counterLabel->text(), QStringLiteral("已上1节课，今日还有1节课"));
+    SpecialDaysDialog* d = openDialog(app);
+    QVERIFY(d != nullptr);
+    QVERIFY(!d->termStartCheck->isChecked());
+    QVERIFY(!d->termStartEdit->isEnabled());
+    QCOMPARE(d->termWeekLabel->text(), QStringLiteral("不分单双周：每节课每周都上。"));
+
+    // Ticked, it proposes this week's Monday: week 1, odd. The even class leaves today at once.
+    d->termStartCheck->setChecked(true);
+    QCOMPARE(loadTermStart(app.table()), (CalendarDate{2026, 12, 14}));
+    QCOMPARE(d->termWeekLabel->text(), QStringLiteral("本周是第1周（单周）"));
+    QCOMPARE(app.state().nextTaskRow, -1);
+    QCOMPARE(app.panel().headlineLabel->text(), QStringLiteral("今日已无上课班级！"));
+    QCOMPARE(app.panel().counterLabel->text(), QStringLiteral("已上1节课，今日还有0节课"));
+
+    // A term that began a week earlier makes this week even.
+    d->termStartEdit->setDate(QDate(2026, 12, 9));
+    QCOMPARE(loadTermStart(app.table()), (CalendarDate{2026, 12, 9}));
+    QCOMPARE(d->termWeekLabel->text(), QStringLiteral("本周是第2周（双周）"));
+    QCOMPARE(app.state().nextTaskRow, 0);
+    // The odd 8:00 class is no longer today's: it is not counted as taught either.
+    QCOMPARE(app.panel().counterLabel->text(), QStringLiteral("已上0节课，今日还有1节课"));
+    const QStringList cut = clippedControls(d);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(", ")));
+    saveShot(d, QStringLiteral("special-days-term-start"));
+
+    // A term still to come: every week until then.
+    d->termStartEdit->setDate(QDate(2027, 2, 22));
+    QCOMPARE(d->termWeekLabel->text(), QStringLiteral("学期还没有开始：每节课每周都上。"));
+
+    d->termStartCheck->setChecked(false);
+    QCOMPARE(loadTermStart(app.table()), std::nullopt);
+    QVERIFY(!d->termStartEdit->isEnabled());
 }
 
 QTEST_MAIN(SpecialDaysTest)

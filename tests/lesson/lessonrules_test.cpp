@@ -42,6 +42,35 @@ INSTANTIATE_TEST_SUITE_P(Table, ProposedLessonTime,
                                            ProposalCase{8, 10, 9, 20, -30},   // long past its end
                                            ProposalCase{14, 30, 15, 10, 0})); // at the very end
 
+// The school's own lesson length moves the end the dialog counts to.
+TEST(ProposedLessonTime, SchoolsLessonLength) {
+    struct Case {
+        int length, startHour, startMinute, hour, minute, expected;
+    };
+    for (const Case c : {Case{45, 8, 50, 9, 5, 30}, Case{30, 8, 50, 9, 5, 15}, Case{60, 8, 50, 9, 5, 45},
+                         Case{30, 8, 10, 9, 20, -40}, Case{45, 9, 5, 8, 50, 60}}) {
+        EXPECT_EQ(proposedLessonMinutes(c.startHour, c.startMinute, c.hour, c.minute, c.length), c.expected);
+        EXPECT_EQ(proposedLessonMinutes(line(1, "16班", c.startHour, c.startMinute, 1), c.hour, c.minute, c.length),
+                  c.expected);
+    }
+    EXPECT_EQ(proposedLessonMinutes(std::string(), 9, 5, 45), 45);
+}
+
+// The end-of-lesson ring comes at the one tick that uses up the last minute.
+TEST(LessonTimeIsUp, OnlyTheTickThatReachesTheEnd) {
+    struct Case {
+        const char* before;
+        const char* after;
+        bool up;
+    };
+    for (const Case c :
+         {Case{"1", "0", true}, Case{"0.5", "-0.5", true}, Case{"2", "1", false}, Case{"0", "-1", false},
+          Case{"-1", "-2", false}, Case{"", "-1", false}, Case{"abc", "-1", false}, Case{"12", "11", false}}) {
+        EXPECT_EQ(lessonTimeIsUp(c.before, c.after), c.up) << '"' << c.before << "\" -> \"" << c.after << '"';
+    }
+    EXPECT_EQ(lessonOverText(), gbk("下课时间到"));
+}
+
 TEST(ProposedLessonTime, WithoutAClassIsAPlainFortyMinuteTimer) {
     EXPECT_EQ(proposedLessonMinutes(std::string(), 9, 5), kLessonLength);
 }

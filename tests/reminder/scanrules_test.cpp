@@ -89,6 +89,29 @@ TEST(Walk, CountsPastClassesOnlyWhenAsked) {
     EXPECT_EQ(walkSchedule(kMorning, 1, 20, 0, false).classesPast, 0);
 }
 
+// The school's own lead: the reminder comes that many minutes before, across
+// the hour, and the toast names the same minutes.
+TEST(Reminders, SchoolsLeadMovesTheReminderAndItsWords) {
+    struct Case {
+        int lead;
+        int startHour, startMinute;
+        int dueHour, dueMinute;
+    };
+    for (const Case c : {Case{1, 10, 0, 9, 59}, Case{3, 10, 0, 9, 57}, Case{5, 10, 2, 9, 57}, Case{10, 8, 5, 7, 55},
+                         Case{15, 10, 5, 9, 50}, Case{15, 10, 20, 10, 5}}) {
+        const std::string row = line(1, "A", c.startHour, c.startMinute);
+        const int due = c.dueHour * 60 + c.dueMinute;
+        for (const int shift : {-1, 0, 1}) {
+            const int at = (due + shift + 24 * 60) % (24 * 60);
+            EXPECT_EQ(isFiveMinutesBefore(row, at / 60, at % 60, c.lead), shift == 0)
+                << "lead " << c.lead << ", class at " << c.startHour << ':' << c.startMinute << ", now " << at / 60
+                << ':' << at % 60;
+        }
+        EXPECT_EQ(classToastMessage(gbk("16班"), false, c.lead),
+                  std::to_string(c.lead) + gbk("分钟后开始上课\r\n上课班级：【16班】"));
+    }
+}
+
 TEST(Reminders, FiveMinutesBeforeAndAtTheStart) {
     const std::string at1002 = line(1, "A", 10, 2);
     const std::string at1030 = line(1, "A", 10, 30);

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <utility>
 
 namespace tidelark::testing {
 namespace {
@@ -96,6 +97,21 @@ std::vector<std::string> realisticWeek() {
         line(3, "早上", 1, "on", 8, 0, 1),          line(3, "下午", 1, "null", 13, 30, 2),
         line(5, "晚上", 1, "16班", 19, 10, 1),      line(7, "晚上", 1, "高一（12）班", 23, 30, 1),
     };
+}
+
+// Each class ends one of the school's lessons after its start.
+TEST(CsesExport, EndsFollowTheLessonLength) {
+    const std::vector<std::string> week{line(1, "早上", 1, "16班", 7, 30, 1), line(1, "晚上", 1, "17班", 23, 30, 2)};
+    for (const auto& [length, end] :
+         {std::pair{30, "08:00:00"}, std::pair{45, "08:15:00"}, std::pair{60, "08:30:00"}}) {
+        const std::string yaml = writeCses(week, length);
+        EXPECT_NE(yaml.find(std::string("start_time: \"07:30:00\"\n        end_time: \"") + end + "\""),
+                  std::string::npos)
+            << length << '\n'
+            << yaml;
+        // A late class still ends within its day.
+        EXPECT_NE(yaml.find("end_time: \"23:59:59\""), std::string::npos) << length;
+    }
 }
 
 TEST_F(CsesTable, ExportThenImportIntoAnEmptyTableGivesTheSameWeek) {
@@ -221,6 +237,49 @@ TEST_F(CsesTable, OddOrEvenWeeksAsTheTeacherChooses) {
     EXPECT_NE(planCsesImport(timetable, choice, {}).problem.find(gbk("没有导入任何课程")), std::string::npos);
     choice.subjects = {"数学"};
     EXPECT_EQ(planCsesImport(timetable, choice, {}).lines.size(), 2u);
+}
+
+// Without a choice of one kind the file's odd and even weeks become the classes' weeks.
+TEST_F(CsesTable, OddAndEvenWeeksAreKeptAsTheClassesWeeks) {
+    CsesImportChoice choice;
+    choice.className = "3班";
+    choice.subjects = {"数学", "音乐"};
+    CsesImportPlan plan;
+    ASSERT_EQ(importInto(table, kOddAndEven, choice, &plan), "");
+    // Odd and even at 8:00 on Monday never meet: no duplicate, no clash, one lesson number.
+    EXPECT_EQ(plan.skippedDuplicates, 0);
+    EXPECT_TRUE(plan.clashes.empty());
+    ASSERT_EQ(plan.lines.size(), 3u);
+    EXPECT_EQ(plan.lines[0].line, line(1, "早上", 1, "3班", 8, 0, 1));
+    EXPECT_EQ(plan.lines[0].weeks, WeekRule::Odd);
+    EXPECT_EQ(plan.lines[1].line, line(1, "早上", 1, "3班", 8, 0, 2));
+    EXPECT_EQ(plan.lines[1].weeks, WeekRule::Even);
+    EXPECT_EQ(plan.lines[2].line, line(2, "下午", 1, "3班", 13, 10, 1));
+    EXPECT_EQ(plan.lines[2].weeks, WeekRule::Every);
+    const WeekRules stored = loadWeekRules(table);
+    EXPECT_EQ(stored, (WeekRules{{{1, 1}, WeekRule::Odd}, {{1, 2}, WeekRule::Even}}));
+
+    // A class of every week at the same minute meets both kinds: a duplicate of the stored ones.
+    const std::string everyWeek = std::string(kOddAndEven) + "  - name: 每周一\n    enable_day: 1\n    weeks: all\n"
+                                                             "    classes:\n      - {subject: 数学, start_time: "
+                                                             "\"08:50:00\", end_time: \"09:35:00\"}\n";
+    CsesImportPlan again = planCsesImport(*readCses(everyWeek).timetable, choice, storedWeekOf(table), stored);
+    EXPECT_EQ(again.skippedDuplicates, 3);
+    ASSERT_EQ(again.lines.size(), 1u);
+    // After the shared 8:00 place, the 8:50 class is the second lesson of the morning.
+    EXPECT_EQ(again.lines[0].line, line(1, "早上", 2, "3班", 8, 50, 3));
+
+    // Exported as odd and even schedules, and read back into an empty table the same.
+    const std::string yaml = writeCses(storedWeek(table), 40, stored);
+    EXPECT_NE(yaml.find("weeks: odd"), std::string::npos) << yaml;
+    EXPECT_NE(yaml.find("weeks: even"), std::string::npos) << yaml;
+    EXPECT_NE(yaml.find("星期一（单周）"), std::string::npos) << yaml;
+    TempDir other;
+    ScheduleDatabase empty;
+    ASSERT_EQ(empty.open(other / "Tidelark.edb"), ScheduleDatabase::OpenResult::Created);
+    ASSERT_EQ(importInto(empty, yaml, {"", {"3班"}, CsesWeeks::All}), "");
+    EXPECT_EQ(storedWeek(empty), storedWeek(table));
+    EXPECT_EQ(loadWeekRules(empty), stored);
 }
 
 // The README's use: a teacher takes their lessons from two classes' timetables.
@@ -446,9 +505,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"one list of classes aliased over and over", aliasedClasses(100, 60), maths(), 0,
                 "课程多于5000节，远多于一份课表"},
         Refusal{"no subject chosen", timetable(kSubjects, monday(kOneClass)), CsesImportChoice{"3班", {}, {}}, 0,
-                "请至少选择一个科目"},
-        Refusal{"odd or even not chosen", kOddAndEven, CsesImportChoice{"3班", {"数学"}, CsesWeeks::All}, 0,
-                "请选择导入哪一种"}));
+                "请至少选择一个科目"}));
 
 } // namespace
 } // namespace tidelark::testing

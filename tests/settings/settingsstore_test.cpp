@@ -177,5 +177,49 @@ TEST(SettingsStore, HealthPeriodReadsSetDll) {
     EXPECT_EQ(store.healthPeriodFromStore(), 7'200'000);
 }
 
+// The school's timings: a stored number inside its bounds, the default for anything else.
+struct TimingCase {
+    const char* stored; // nullptr: no file at all
+    int lessonLength;
+    int reminderLead;
+};
+
+class SchoolTimings : public ::testing::TestWithParam<TimingCase> {};
+
+TEST_P(SchoolTimings, StoredOrDefault) {
+    testing::TempDir dir;
+    SettingsStore store(dir.path());
+    const TimingCase& c = GetParam();
+    if (c.stored != nullptr) {
+        ASSERT_TRUE(store.writeSettingText(SettingsStore::kLessonLengthFile, c.stored));
+        ASSERT_TRUE(store.writeSettingText(SettingsStore::kReminderLeadFile, c.stored));
+    }
+    const std::string shown = c.stored == nullptr ? "(missing)" : c.stored;
+    EXPECT_EQ(store.lessonLengthFromStore(), c.lessonLength) << shown;
+    EXPECT_EQ(store.reminderLeadFromStore(), c.reminderLead) << shown;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SchoolTimings,
+                         ::testing::Values(TimingCase{nullptr, 40, 5}, TimingCase{"", 40, 5}, TimingCase{"45", 45, 5},
+                                           TimingCase{"30", 30, 5}, TimingCase{"60", 60, 5}, TimingCase{"29", 40, 5},
+                                           TimingCase{"61", 40, 5}, TimingCase{"1", 40, 1}, TimingCase{"15", 40, 15},
+                                           TimingCase{"16", 40, 5}, TimingCase{"0", 40, 5}, TimingCase{"3", 40, 3},
+                                           TimingCase{"-3", 40, 5}, TimingCase{" 3", 40, 5}, TimingCase{"3\n", 40, 5},
+                                           TimingCase{"4.5", 40, 5}, TimingCase{"abc", 40, 5},
+                                           TimingCase{"\xa3\xb3", 40, 5}, TimingCase{"000045", 40, 5},
+                                           TimingCase{"99999999999", 40, 5}));
+
+TEST(SettingsStore, EndOfLessonRingOnlyForOne) {
+    testing::TempDir dir;
+    SettingsStore store(dir.path());
+    EXPECT_FALSE(store.endOfLessonRingFromStore());
+    for (const char* text : {"", "0", "2", "yes", "1 "}) {
+        ASSERT_TRUE(store.writeSettingText(SettingsStore::kEndOfLessonRingFile, text));
+        EXPECT_FALSE(store.endOfLessonRingFromStore()) << text;
+    }
+    ASSERT_TRUE(store.writeSettingText(SettingsStore::kEndOfLessonRingFile, "1"));
+    EXPECT_TRUE(store.endOfLessonRingFromStore());
+}
+
 } // namespace
 } // namespace tidelark
