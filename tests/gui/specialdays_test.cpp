@@ -276,8 +276,12 @@ void SpecialDaysTest::windowSetsDaysAndOffset() {
     QCOMPARE(loadBellOffset(app.table()), 90);
     QCOMPARE(app.bellClock().offsetSeconds(), 90);
     QCOMPARE(app.panel().countdownLabel->text(), QStringLiteral("离下节上课时间还有 【1时2分】"));
+    // Closed for good: the next opening makes a new window. (Compared by a guard, not by
+    // address: the new window may well be built where the old one was.)
+    const QPointer<SpecialDaysDialog> closing(d);
     d->closeButton->click();
-    QTRY_VERIFY(openDialog(app) != d);
+    QTRY_VERIFY(closing.isNull());
+    QVERIFY(openDialog(app) != nullptr);
 
     // A later run finds both in the schedule's file.
     host.app.reset();
