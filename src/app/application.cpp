@@ -3,6 +3,7 @@
 #include "lesson/floatingstatuswindow.h"
 #include "lesson/lessoncontroller.h"
 #include "online/newsheadline.h"
+#include "online/schoolfeedpoller.h"
 #include "online/updatecheck.h"
 #include "online/updatedownloader.h"
 #include "online/weatherboard.h"
@@ -115,6 +116,7 @@ Application::Application(AppEnvironment environment) : env_(std::move(environmen
 
 Application::~Application() {
     channel_.reset();       // no second launch is answered while the windows go
+    schoolFeed_.reset();    // a look at the school's server is abandoned, not waited out
     delete settingsWindow_; // it works on the panel and the table
     updateCheck_.reset();
     // The special-days window works on the table and the editor.
@@ -339,6 +341,7 @@ void Application::connectCommands() {
             this, [this] { scan_->onTimerTick(); }, Qt::QueuedConnection);
     });
     connect(&p, &MainPanel::firstActivated, this, &Application::onFirstActivation);
+    connect(&p, &MainPanel::firstPainted, this, &Application::startSchoolFeed);
     connect(p.newsTimer, &QTimer::timeout, news_.get(), &NewsHeadline::onTimerTick);
     connect(p.weatherAction, &QAction::triggered, weather_.get(), &WeatherBoard::open);
     connect(p.retryTimer, &QTimer::timeout, weather_.get(), &WeatherBoard::onRetryTick);
@@ -443,8 +446,11 @@ void Application::openSpecialDays() {
         const auto runScan = [this] {
             scan_->run();
         };
+        const auto schoolFeed = [this]() -> const SchoolFeedPoller* {
+            return schoolFeed_.get();
+        };
         specialDays_ = new SpecialDaysDialog(
-            SpecialDaysContext{*table_, state_, *editor_, *bellClock_, *dialogs_, runScan}, panel_.get());
+            SpecialDaysContext{*table_, state_, *editor_, *bellClock_, *dialogs_, runScan, schoolFeed}, panel_.get());
     }
     specialDays_->showAndRaise();
 }
@@ -457,8 +463,48 @@ void Application::onFirstActivation() {
         return;
     }
     // A class is still to come: the program lives in the tray and the floating window.
+    // A panel hidden before it was ever painted starts the school's feed from here.
+    QTimer::singleShot(0, this, &Application::startSchoolFeed);
     panel_->hide();
     setPanelCaptions(false);
+}
+
+void Application::startSchoolFeed() {
+    if (schoolFeedStarted_) {
+        return;
+    }
+    schoolFeedStarted_ = true;
+    const SchoolFeedConfig config = env_.schoolFeed ? *env_.schoolFeed : configuredSchoolFeed();
+    if (!config.isSet()) {
+        return; // not set up: nothing of the feed runs, and nothing of it is shown
+    }
+    schoolFeed_ = std::make_unique<SchoolFeedPoller>(config, dataDir_ / "school-feed.json", *clock_,
+                                                     env_.schoolFeedFetchLimits, env_.pollRandom);
+    connect(schoolFeed_.get(), &SchoolFeedPoller::contentChanged, this, &Application::applySchoolFeed);
+    connect(schoolFeed_.get(), &SchoolFeedPoller::checkFinished, this, [this] {
+        if (specialDays_ != nullptr) {
+            specialDays_->showSchoolFeed();
+        }
+    });
+    schoolFeed_->start();
+}
+
+void Application::applySchoolFeed() {
+    // The school's days and bell apply by themselves; the teacher's own rule for a
+    // date and own bell offset stay in force over them.
+    const auto& content = schoolFeed_->content();
+    state_.schoolDays = content && content->days ? *content->days : SpecialDays{};
+    state_.schoolBellOffset = content ? content->bellOffset : std::nullopt;
+    bellClock_->setOffsetSeconds(bellOffsetInForce(loadBellOffset(*table_), state_.schoolBellOffset));
+    const int weekday = classesWeekdayFor(bellClock_->now(), daysInForce(loadSpecialDays(*table_), state_.schoolDays));
+    if (weekday != state_.todayWeekday) {
+        // Today's classes changed: the day is set up afresh, as at midnight.
+        state_.dayYear = 0;
+    }
+    scan_->run();
+    if (specialDays_ != nullptr) {
+        specialDays_->showSchoolFeed();
+    }
 }
 
 void Application::setPanelCaptions(bool panelShown) {

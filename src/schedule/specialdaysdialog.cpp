@@ -1,5 +1,6 @@
 #include "schedule/specialdaysdialog.h"
 
+#include "online/schoolfeedpoller.h"
 #include "platform/bellclock.h"
 #include "reminder/programstate.h"
 #include "schedule/scheduledatabase.h"
@@ -27,6 +28,7 @@
 #include <QStackedWidget>
 #include <QTextCharFormat>
 
+#include <algorithm>
 #include <new>
 #include <stdexcept>
 
@@ -75,8 +77,9 @@ SpecialDaysDialog::SpecialDaysDialog(SpecialDaysContext context, QWidget* parent
 
     showRules();
     showRuleOfSelectedDate();
+    showSchoolFeed();
     const QSignalBlocker quiet(offsetBox);
-    offsetBox->setValue(c_.bell.offsetSeconds());
+    offsetBox->setValue(loadBellOffset(c_.table));
 }
 
 void SpecialDaysDialog::buildMainPage(QWidget* page) {
@@ -119,6 +122,10 @@ void SpecialDaysDialog::buildMainPage(QWidget* page) {
     importButton = button(page, "按钮导入课表", {16, 376, 160, 28}, QStringLiteral("导入课表（CSES）…"));
     exportButton = button(page, "按钮导出课表", {186, 376, 160, 28}, QStringLiteral("导出课表（CSES）…"));
     closeButton = button(page, "按钮关闭", {484, 376, 100, 28}, QStringLiteral("关闭"));
+    schoolFeedLabel = placedLabel(page, "标签学校数据", {16, kHeight, 568, kSchoolFeedHeight - 8}, QString());
+    schoolFeedLabel->setWordWrap(true);
+    schoolFeedLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    schoolFeedLabel->hide();
 
     connect(calendar, &QCalendarWidget::selectionChanged, this, &SpecialDaysDialog::showRuleOfSelectedDate);
     connect(ruleBox, &QComboBox::activated, this, &SpecialDaysDialog::chooseRuleForSelectedDate);
@@ -172,13 +179,54 @@ QDate SpecialDaysDialog::today() const {
     return {now.year, now.month, now.day};
 }
 
+void SpecialDaysDialog::showSchoolFeed() {
+    const SchoolFeedPoller* feed = c_.schoolFeed ? c_.schoolFeed() : nullptr;
+    if (feed == nullptr) {
+        return;
+    }
+    const auto stamp = [](const std::optional<LocalDateTime>& t) {
+        return t ? QStringLiteral("%1-%2-%3 %4:%5")
+                       .arg(t->year)
+                       .arg(t->month, 2, 10, QLatin1Char('0'))
+                       .arg(t->day, 2, 10, QLatin1Char('0'))
+                       .arg(t->hour, 2, 10, QLatin1Char('0'))
+                       .arg(t->minute, 2, 10, QLatin1Char('0'))
+                 : QStringLiteral("尚未检查");
+    };
+    const SchoolFeedStatus& s = feed->status();
+    QString text = QStringLiteral("学校数据：%1\n上次检查：%2　数据时间：%3")
+                       .arg(QString::fromStdString(s.feed), stamp(s.lastChecked),
+                            s.made.empty() ? QStringLiteral("（还没有可用的数据）") : QString::fromStdString(s.made));
+    if (!s.lastRefusal.empty()) {
+        text +=
+            QStringLiteral("\n上次拒收（%1）：%2").arg(stamp(s.lastRefusalAt), QString::fromStdString(s.lastRefusal));
+    }
+    schoolFeedLabel->setText(text);
+    if (!schoolFeedLabel->isVisible()) {
+        setFixedSize(kWidth, kHeight + kSchoolFeedHeight);
+        pages->setGeometry(0, 0, kWidth, kHeight + kSchoolFeedHeight);
+        schoolFeedLabel->show();
+    }
+    showRules();
+}
+
 void SpecialDaysDialog::showRules() {
-    const SpecialDays coming = comingDays(loadSpecialDays(c_.table), calendarDate(today()));
+    const SpecialDays own = comingDays(loadSpecialDays(c_.table), calendarDate(today()));
+    const SpecialDays coming = comingDays(daysInForce(own, c_.state.schoolDays), calendarDate(today()));
     const QSignalBlocker quiet(comingList);
     comingList->clear();
     calendar->setDateTextFormat(QDate(), QTextCharFormat());
     for (const SpecialDay& day : coming) {
-        auto* item = new QListWidgetItem(uiText(specialDayListText(day)), comingList);
+        const bool mine = std::find(own.begin(), own.end(), day) != own.end();
+        const bool school = std::any_of(c_.state.schoolDays.begin(), c_.state.schoolDays.end(),
+                                        [&](const SpecialDay& d) { return d.date == day.date; });
+        QString text = uiText(specialDayListText(day));
+        if (mine && school) {
+            text += QStringLiteral("（自己设置，优先于学校）");
+        } else if (school) {
+            text += QStringLiteral("（学校）");
+        }
+        auto* item = new QListWidgetItem(text, comingList);
         item->setData(Qt::UserRole, qDate(day.date));
         QTextCharFormat mark;
         mark.setFontWeight(QFont::Bold);
@@ -188,13 +236,13 @@ void SpecialDaysDialog::showRules() {
         mark.setForeground(holiday ? QColor(200, 0, 0) : QColor(0, 0, 0));
         calendar->setDateTextFormat(qDate(day.date), mark);
     }
-    removeButton->setEnabled(!coming.empty());
+    removeButton->setEnabled(!own.empty());
 }
 
 void SpecialDaysDialog::showRuleOfSelectedDate() {
     const CalendarDate date = calendarDate(calendar->selectedDate());
     int index = 0;
-    for (const SpecialDay& day : loadSpecialDays(c_.table)) {
+    for (const SpecialDay& day : daysInForce(loadSpecialDays(c_.table), c_.state.schoolDays)) {
         if (day.date == date) {
             index = day.classesOf == SpecialDay::kHoliday ? kHolidayIndex : day.classesOf;
         }
@@ -238,10 +286,10 @@ void SpecialDaysDialog::changeOffset(int seconds) {
     if (!saveBellOffset(c_.table, seconds)) {
         tell(QStringLiteral("未能保存到课程表文件，请检查文件是否可写。"), true);
         const QSignalBlocker quiet(offsetBox);
-        offsetBox->setValue(c_.bell.offsetSeconds());
+        offsetBox->setValue(loadBellOffset(c_.table));
         return;
     }
-    c_.bell.setOffsetSeconds(seconds);
+    c_.bell.setOffsetSeconds(bellOffsetInForce(seconds, c_.state.schoolBellOffset));
     c_.runScan();
 }
 

@@ -24,6 +24,7 @@ class BellClock;
 class Dialogs;
 class ScheduleDatabase;
 class ScheduleEditor;
+class SchoolFeedPoller;
 struct ProgramState;
 
 // What the window works on. Everything must outlive it.
@@ -34,6 +35,8 @@ struct SpecialDaysContext {
     BellClock& bell;
     Dialogs& dialogs;
     std::function<void()> runScan; // the reminders take in a change at once
+    // The school's feed when one runs, else null (may be empty: no feed).
+    std::function<const SchoolFeedPoller*()> schoolFeed;
 };
 
 // "调休与放假": the teacher marks dates that follow another weekday's classes
@@ -46,10 +49,14 @@ class SpecialDaysDialog : public QWidget {
 public:
     static constexpr int kWidth = 600;
     static constexpr int kHeight = 420;
+    // The strip that shows the school's feed, below the rest, only on a computer that follows one.
+    static constexpr int kSchoolFeedHeight = 64;
 
     explicit SpecialDaysDialog(SpecialDaysContext context, QWidget* parent = nullptr);
 
     void showAndRaise();
+    // The school's feed: where from, when last checked, the index's time, the last refusal.
+    void showSchoolFeed();
 
     // The rule of the chosen date as the teacher picks it: 0 照常上课, 1-7 按星期N上课, 8 放假.
     void chooseRuleForSelectedDate(int index);
@@ -64,6 +71,7 @@ public:
     QPushButton* importButton; // 按钮导入课表
     QPushButton* exportButton; // 按钮导出课表
     QPushButton* closeButton;  // 按钮关闭
+    QLabel* schoolFeedLabel;   // 标签学校数据, hidden without a feed
     // Import page: the questions about the chosen file.
     QLabel* importFileLabel;         // 标签导入文件
     QLineEdit* importClassEdit;      // 编辑框导入班级

@@ -1,6 +1,7 @@
 #include "online/schoolfeedsource.h"
 
 #include "support/nginxserver.h"
+#include "support/schooloffice.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -14,66 +15,10 @@ namespace tidelark {
 namespace {
 
 using testing::NginxServer;
+using testing::readAll;
+using testing::SchoolOffice;
 using testing::TempDir;
-
-std::string readAll(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void writeAll(const std::filesystem::path& p, const std::string& bytes) {
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-void run(const std::string& command) {
-    ASSERT_EQ(std::system((command + " 2>/dev/null").c_str()), 0) << command;
-}
-
-// The school's office: a key made with the openssl command, a folder on the web
-// server, and publishing as the office does it: write the index of the files,
-// sign it with "openssl pkeyutl -sign -rawin".
-struct SchoolOffice {
-    TempDir dir;
-    std::filesystem::path folder = dir / "www";
-    std::filesystem::path key = dir / "school.key";
-    std::filesystem::path publicKey = dir / "school.pub";
-    int published = 0;
-
-    SchoolOffice() {
-        std::filesystem::create_directories(folder);
-        makeKey(key, publicKey);
-    }
-
-    static void makeKey(const std::filesystem::path& privateKey, const std::filesystem::path& publicPem) {
-        run("openssl genpkey -algorithm ed25519 -out '" + privateKey.string() + "'");
-        run("openssl pkey -in '" + privateKey.string() + "' -pubout -out '" + publicPem.string() + "'");
-    }
-
-    void put(const std::string& name, const std::string& bytes) { writeAll(folder / name, bytes); }
-
-    void publish(const std::string& made, const std::vector<std::string>& names, const std::string& extra = {},
-                 const std::filesystem::path& signingKey = {}) {
-        std::string list;
-        for (const std::string& name : names) {
-            const std::string bytes = readAll(folder / name);
-            list += std::string(list.empty() ? "" : ", ") + R"({"name": ")" + name + R"(", "size": )" +
-                    std::to_string(bytes.size()) + R"(, "sha256": ")" + sha256Hex(bytes) + R"("})";
-        }
-        writeAll(folder / "feed.json", R"({"version": 1, "made": ")" + made + R"(", "interval": 30, )" + extra +
-                                           R"("files": [)" + list + "]}\n");
-        const auto k = signingKey.empty() ? key : signingKey;
-        run("openssl pkeyutl -sign -rawin -inkey '" + k.string() + "' -in '" + (folder / "feed.json").string() +
-            "' -out '" + (folder / "feed.json.sig").string() + "'");
-        // Each publication a minute apart on the server's clock, so its validators change
-        // even when a test publishes twice within one second.
-        ++published;
-        const auto when = std::filesystem::file_time_type::clock::now() + std::chrono::minutes(published);
-        for (const char* f : {"feed.json", "feed.json.sig"}) {
-            std::filesystem::last_write_time(folder / f, when);
-        }
-    }
-};
+using testing::writeAll;
 
 const std::string kDays = R"({"year": 2027, "days": [
     {"name": "春节", "date": "2027-02-08", "isOffDay": true},

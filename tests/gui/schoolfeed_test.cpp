@@ -1,0 +1,194 @@
+#include "apphost.h"
+
+#include "online/schoolfeedpoller.h"
+#include "panel/mainpanel.h"
+#include "platform/bellclock.h"
+#include "reminder/schedulescan.h"
+#include "schedule/specialdays.h"
+#include "schedule/specialdaysdialog.h"
+#include "support/nginxserver.h"
+#include "support/schooloffice.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace tidelark {
+
+using testing::AppHost;
+using testing::classLine;
+using testing::NginxServer;
+using testing::readAll;
+using testing::SchoolOffice;
+using testing::ToastClicker;
+
+namespace {
+
+// A look at nginx on a busy machine: generous room, never a fixed sleep.
+constexpr int kLookTimeoutMs = 60'000;
+
+const std::string kDays = R"({"year": 2026, "days": [
+    {"name": "调休", "date": "2026-12-20", "isOffDay": false},
+    {"name": "校庆", "date": "2026-12-21", "isOffDay": true}]})";
+
+// A school with its feed on nginx: Sunday 20 December is a make-up working day
+// (Friday's classes), Monday 21 a holiday, and the bell 90 s behind the computers.
+struct School {
+    SchoolOffice office;
+    std::unique_ptr<NginxServer> server;
+
+    School() {
+        office.put("days.json", kDays);
+        office.put("bell.json", R"({"offset": 90})");
+        office.publish("2026-12-18T07:00:00+08:00", {"days.json", "bell.json"});
+        server = std::make_unique<NginxServer>(office.folder);
+    }
+    SchoolFeedConfig config() const { return {server->baseUrl(), office.publicKey}; }
+};
+
+void waitForFirstLook(Application& app) {
+    QTRY_VERIFY_WITH_TIMEOUT(app.schoolFeed() != nullptr, kLookTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!app.schoolFeed()->isChecking(), kLookTimeoutMs);
+}
+
+SpecialDaysDialog* openDialog(Application& app) {
+    app.openSpecialDays();
+    return app.panel().findChild<SpecialDaysDialog*>();
+}
+
+} // namespace
+
+class SchoolFeedTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void makeUpDayHolidayAndBellComeFromTheFeed();
+    void theTeachersOwnRuleWins();
+    void aRefusedFeedChangesNothing();
+    void nothingRunsWithoutTheConfiguration();
+};
+
+void SchoolFeedTest::makeUpDayHolidayAndBellComeFromTheFeed() {
+    School school;
+    AppHost host;
+    host.storeClasses({classLine(5, "5班", 10, 0, 1), classLine(7, "周日班", 9, 40, 1)});
+    host.schoolFeed = school.config();
+    host.clock.setDate(2026, 12, 20, 7);
+    Application& app = host.start(9, 30);
+    // Nothing of the feed runs before the panel's first paint.
+    QVERIFY(app.schoolFeed() == nullptr);
+    waitForFirstLook(app);
+
+    // The make-up Sunday takes Friday's classes; the bell is the school's.
+    QCOMPARE(app.state().todayWeekday, 5);
+    QCOMPARE(app.bellClock().offsetSeconds(), 90);
+    QCOMPARE(app.panel().greetingLabel->text(), QStringLiteral("早上好！，今天是12月20日 星期7（按星期5上课）"));
+    app.panel().ringPathEdit->setText(QStringLiteral("/music/上课.mp3"));
+    ToastClicker toasts;
+    host.clock.setTime(10, 1, 0);
+    app.scan().onTimerTick();
+    QVERIFY(host.ring->played.isEmpty());
+    host.clock.setTime(10, 1, 30); // the bell's 10:00
+    app.scan().onTimerTick();
+    QCOMPARE(host.ring->played.size(), 1);
+    QCOMPARE(toasts.messages.last(), QStringLiteral("快去【5班】上课吧"));
+
+    // Monday is the school's holiday: no classes all day, through the real scan at midnight.
+    host.clock.setDate(2026, 12, 21, 1);
+    host.clock.setTime(0, 5);
+    app.scan().onTimerTick();
+    QCOMPARE(app.state().todayWeekday, SpecialDay::kHoliday);
+    QCOMPARE(app.state().nextTaskRow, -1);
+
+    // The dialog says where the days come from and the feed's state.
+    SpecialDaysDialog* d = openDialog(app);
+    QVERIFY(d != nullptr);
+    QVERIFY(d->schoolFeedLabel->isVisible());
+    QVERIFY(d->schoolFeedLabel->text().contains(QString::fromStdString(school.server->baseUrl())));
+    QVERIFY(d->schoolFeedLabel->text().contains(QStringLiteral("数据时间：2026-12-18T07:00:00+08:00")));
+    QVERIFY(!d->schoolFeedLabel->text().contains(QStringLiteral("上次拒收")));
+    QCOMPARE(d->comingList->count(), 1); // Monday 21 on: the holiday
+    QCOMPARE(d->comingList->item(0)->text(), QStringLiteral("12月21日 星期1  放假（学校）"));
+}
+
+void SchoolFeedTest::theTeachersOwnRuleWins() {
+    School school;
+    AppHost host;
+    host.storeClasses({classLine(3, "3班", 10, 0, 1), classLine(5, "5班", 10, 0, 1)});
+    {
+        ScheduleDatabase table;
+        table.open(host.dir / "Tidelark.edb");
+        saveSpecialDays(table, {{{2026, 12, 20}, 3}}); // the teacher teaches Wednesday's classes that Sunday
+        saveBellOffset(table, -20);
+    }
+    host.schoolFeed = school.config();
+    host.clock.setDate(2026, 12, 20, 7);
+    Application& app = host.start(9, 30);
+    waitForFirstLook(app);
+    QCOMPARE(app.state().todayWeekday, 3);
+    QCOMPARE(app.bellClock().offsetSeconds(), -20);
+    SpecialDaysDialog* d = openDialog(app);
+    QVERIFY(d != nullptr);
+    QCOMPARE(d->comingList->item(0)->text(), QStringLiteral("12月20日 星期7  按星期3上课（自己设置，优先于学校）"));
+}
+
+void SchoolFeedTest::aRefusedFeedChangesNothing() {
+    School school;
+    AppHost host;
+    host.storeClasses({classLine(5, "5班", 10, 0, 1)});
+    host.schoolFeed = school.config();
+    host.clock.setDate(2026, 12, 20, 7);
+    Application& app = host.start(9, 30);
+    waitForFirstLook(app);
+    QCOMPARE(app.state().todayWeekday, 5);
+    // The next look is the school's interval away (30 minutes, the spread's middle).
+    QVERIFY(app.schoolFeed()->pollTimer().isActive());
+    QCOMPARE(app.schoolFeed()->nextDelay(), std::chrono::milliseconds(30 * 60'000));
+
+    const std::string keptBefore = readAll(host.dir / "school-feed.json");
+    const std::string tableBefore = readAll(host.dir / "Tidelark.edb");
+    QVERIFY(!keptBefore.empty());
+
+    // The office's folder is taken over: a newer index saying Sunday is a holiday, signed by another key.
+    school.office.put("days.json", R"({"days": [{"name": "x", "date": "2026-12-20", "isOffDay": true}]})");
+    SchoolOffice::makeKey(school.office.dir / "other.key", school.office.dir / "other.pub");
+    school.office.publish("2026-12-19T07:00:00+08:00", {"days.json", "bell.json"}, {}, school.office.dir / "other.key");
+    QSignalSpy finished(app.schoolFeed(), &SchoolFeedPoller::checkFinished);
+    app.schoolFeed()->checkNow();
+    QVERIFY(finished.wait(kLookTimeoutMs));
+
+    QCOMPARE(app.state().todayWeekday, 5);
+    QCOMPARE(app.bellClock().offsetSeconds(), 90);
+    QVERIFY(readAll(host.dir / "school-feed.json") == keptBefore);
+    QVERIFY(readAll(host.dir / "Tidelark.edb") == tableBefore);
+    SpecialDaysDialog* d = openDialog(app);
+    QVERIFY(d->schoolFeedLabel->text().contains(QStringLiteral("上次拒收")));
+    QVERIFY(d->schoolFeedLabel->text().contains(QStringLiteral("签名")));
+
+    // Offline the next morning: a new run follows the last good copy from the data folder.
+    school.server->stop();
+    host.app.reset();
+    Application& again = host.start(9, 30);
+    waitForFirstLook(again);
+    QCOMPARE(again.state().todayWeekday, 5);
+    QCOMPARE(again.bellClock().offsetSeconds(), 90);
+}
+
+void SchoolFeedTest::nothingRunsWithoutTheConfiguration() {
+    AppHost host;
+    Application& app = host.start(9, 30);
+    QTest::qWait(0);
+    QCoreApplication::processEvents();
+    QVERIFY(app.schoolFeed() == nullptr);
+    QVERIFY(!std::filesystem::exists(host.dir / "school-feed.json"));
+    SpecialDaysDialog* d = openDialog(app);
+    QVERIFY(!d->schoolFeedLabel->isVisible());
+    QCOMPARE(d->height(), SpecialDaysDialog::kHeight);
+}
+
+} // namespace tidelark
+
+QTEST_MAIN(tidelark::SchoolFeedTest)
+#include "schoolfeed_test.moc"
