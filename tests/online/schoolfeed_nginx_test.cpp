@@ -188,5 +188,40 @@ TEST(SchoolFeedOnNginx, WithoutTheKeyFileNothingIsTaken) {
     EXPECT_FALSE(std::filesystem::exists(data / "school-feed.json"));
 }
 
+// What school IT does, as the README tells it: make the keys and publish with the script.
+TEST(SchoolFeedOnNginx, ThePublishScriptMakesAFeedTheComputersFollow) {
+    TempDir office;
+    const std::string script = TIDELARK_PUBLISH_SCRIPT;
+    const std::filesystem::path www = office / "www";
+    ASSERT_EQ(std::system((script + " --make-key '" + (office / "keys").string() + "' >/dev/null").c_str()), 0);
+    writeAll(www / "days.json", kDays);
+    writeAll(www / "bell.json", "45\n");
+    writeAll(www / "timetables" / "初一2班.yaml", "version: 1\n");
+    writeAll(www / "readme.txt", "not part of the feed\n");
+    const std::string publish =
+        script + " '" + www.string() + "' '" + (office / "keys" / "school.key").string() + "' 15 >/dev/null";
+    ASSERT_EQ(std::system(publish.c_str()), 0);
+
+    NginxServer server(www);
+    TempDir data;
+    SchoolFeedSource source(SchoolFeedConfig{server.baseUrl(), office / "keys" / "school.pub"},
+                            data / "school-feed.json");
+    const FeedCheckOutcome outcome = source.check();
+    ASSERT_EQ(outcome.result, FeedCheckResult::Updated) << outcome.problem;
+    EXPECT_EQ(source.held()->bellOffset, 45);
+    EXPECT_EQ(source.held()->index.intervalMinutes, 15);
+    EXPECT_EQ(source.held()->days->size(), 2u);
+    EXPECT_EQ(source.held()->timetables, std::vector<std::string>{"timetables/初一2班.yaml"});
+
+    // Refuses an interval under ten minutes, and never overwrites a key.
+    const std::string publicKey = readAll(office / "keys" / "school.pub");
+    EXPECT_NE(std::system(
+                  (script + " '" + www.string() + "' '" + (office / "keys" / "school.key").string() + "' 5 2>/dev/null")
+                      .c_str()),
+              0);
+    EXPECT_NE(std::system((script + " --make-key '" + (office / "keys").string() + "' 2>/dev/null").c_str()), 0);
+    EXPECT_EQ(readAll(office / "keys" / "school.pub"), publicKey);
+}
+
 } // namespace
 } // namespace tidelark
