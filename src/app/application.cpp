@@ -17,6 +17,7 @@
 #include "platform/ringplayer.h"
 #include "platform/singleinstance.h"
 #include "reminder/daylists.h"
+#include "reminder/notificationtoast.h"
 #include "reminder/schedulescan.h"
 #include "schedule/scheduledatabase.h"
 #include "schedule/scheduleeditor.h"
@@ -35,6 +36,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDateTime>
 #include <QFont>
 #include <QLabel>
 #include <QLibraryInfo>
@@ -47,6 +49,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <system_error>
 
 namespace tidelark {
@@ -338,7 +341,12 @@ void Application::connectCommands() {
     // must not keep the next minute's scan from running.
     connect(p.scanTimer, &QTimer::timeout, this, [this] {
         QMetaObject::invokeMethod(
-            this, [this] { scan_->onTimerTick(); }, Qt::QueuedConnection);
+            this,
+            [this] {
+                scan_->onTimerTick();
+                showSchoolNotices();
+            },
+            Qt::QueuedConnection);
     });
     connect(&p, &MainPanel::firstActivated, this, &Application::onFirstActivation);
     connect(&p, &MainPanel::firstPainted, this, &Application::startSchoolFeed);
@@ -504,6 +512,49 @@ void Application::applySchoolFeed() {
     scan_->run();
     if (specialDays_ != nullptr) {
         specialDays_->showSchoolFeed();
+    }
+    showSchoolNotices();
+}
+
+void Application::showSchoolNotices() {
+    if (!schoolFeed_ || !schoolFeed_->content() || schoolFeed_->content()->notices.empty()) {
+        return;
+    }
+    const LocalDateTime t = clock_->computerClock().now();
+    const long long now =
+        QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second), Qt::LocalTime).toSecsSinceEpoch();
+    const auto shownFile = dataDir_ / "school-notices-shown.txt";
+    std::set<std::string> shown = readShownNotices(shownFile);
+    const std::vector<SchoolNotice> due = noticesDue(schoolFeed_->content()->notices, now, shown);
+    if (due.empty()) {
+        return;
+    }
+    // Noted before they show: a toast waits, and the next tick must not show them again.
+    std::set<std::string> kept;
+    for (const SchoolNotice& n : schoolFeed_->content()->notices) {
+        if (shown.contains(n.key())) {
+            kept.insert(n.key()); // only the feed's own notices are remembered
+        }
+    }
+    for (const SchoolNotice& n : due) {
+        kept.insert(n.key());
+    }
+    if (!keepShownNotices(shownFile, kept)) {
+        std::fprintf(stderr, "Tidelark: the shown school notices could not be noted in the data folder\n");
+    }
+    for (const SchoolNotice& n : due) {
+        ToastOptions options;
+        options.message = QString::fromStdString(n.text);
+        options.newsMode = true;
+        options.ring = ring_.get();
+        options.repeatPending = &state_.toastRepeatPending;
+        options.displayMs = env_.toastDisplayMs;
+        options.screen = env_.toastScreen;
+        options.openLink = [](const QString&) {
+        }; // a notice has no page to open
+        state_.toastIsNews = true;
+        NotificationToast::open(std::move(options));
+        state_.toastIsNews = false;
     }
 }
 

@@ -137,6 +137,9 @@ public:
     void openSettings();
     // The main menu's "调休与放假…": special days, the bell offset, schedule exchange.
     void openSpecialDays();
+    // The school's notices whose time has come, each once, as news toasts (from the
+    // scan timer's tick and when a feed comes in).
+    void showSchoolNotices();
 
 private:
     void openTable();

@@ -338,6 +338,14 @@ FeedVerdict verifyFeedCopy(const SchoolFeedCopy& copy, std::string_view publicKe
             return verdict;
         }
     }
+    if (const auto notices = copy.files.find(std::string(kNoticesFile)); notices != copy.files.end()) {
+        SchoolNoticesReading n = parseNotices(notices->second);
+        if (!n.notices) {
+            verdict.problem = n.problem;
+            return verdict;
+        }
+        content.notices = std::move(*n.notices);
+    }
     verdict.content = std::move(content);
     return verdict;
 }
@@ -377,11 +385,14 @@ std::optional<SchoolFeedCopy> decodeFeedCopy(std::string_view bytes) {
     return copy;
 }
 
-bool keepFeedCopy(const std::filesystem::path& file, const SchoolFeedCopy& copy) {
+namespace {
+
+// The new content beside the old file, synced, then renamed over it.
+bool replaceFileAtomically(const std::filesystem::path& file, std::string_view bytes) {
     auto temporary = file;
     temporary += ".new";
     std::error_code ec;
-    if (!writeFileDurably(temporary, encodeFeedCopy(copy))) {
+    if (!writeFileDurably(temporary, bytes)) {
         std::filesystem::remove(temporary, ec);
         return false;
     }
@@ -391,6 +402,74 @@ bool keepFeedCopy(const std::filesystem::path& file, const SchoolFeedCopy& copy)
         return false;
     }
     return syncDirectory(file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path());
+}
+
+} // namespace
+
+bool keepFeedCopy(const std::filesystem::path& file, const SchoolFeedCopy& copy) {
+    return replaceFileAtomically(file, encodeFeedCopy(copy));
+}
+
+std::set<std::string> readShownNotices(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::set<std::string> keys;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty()) {
+            keys.insert(line);
+        }
+    }
+    return keys;
+}
+
+bool keepShownNotices(const std::filesystem::path& file, const std::set<std::string>& keys) {
+    std::string bytes;
+    for (const std::string& k : keys) {
+        bytes += k + "\n";
+    }
+    return replaceFileAtomically(file, bytes);
+}
+
+std::string SchoolNotice::key() const {
+    return std::to_string(fromSeconds) + " " + sha256Hex(text).substr(0, 16);
+}
+
+SchoolNoticesReading parseNotices(std::string_view json) {
+    SchoolNoticesReading reading;
+    const auto doc = jsonOf(json);
+    const QJsonValue list = doc && doc->isObject() ? doc->object().value(QLatin1String("notices")) : QJsonValue();
+    if (!list.isArray()) {
+        reading.problem = "notices.json 没有 notices 列表";
+        return reading;
+    }
+    std::vector<SchoolNotice> notices;
+    for (const QJsonValue& v : list.toArray()) {
+        const QJsonObject o = v.toObject();
+        SchoolNotice n;
+        n.text = o.value(QLatin1String("text")).toString().trimmed().toStdString();
+        n.from = o.value(QLatin1String("from")).toString().toStdString();
+        const auto from = parseFeedTime(n.from);
+        const auto until = parseFeedTime(o.value(QLatin1String("until")).toString().toStdString());
+        if (n.text.empty() || !from || !until || *until <= *from) {
+            reading.problem = "notices.json 中的通知无效：" + n.text;
+            return reading;
+        }
+        n.fromSeconds = *from;
+        n.untilSeconds = *until;
+        notices.push_back(std::move(n));
+    }
+    reading.notices = std::move(notices);
+    return reading;
+}
+
+std::vector<SchoolNotice> noticesDue(const std::vector<SchoolNotice>& notices, long long nowSeconds,
+                                     const std::set<std::string>& shown) {
+    std::vector<SchoolNotice> due;
+    for (const SchoolNotice& n : notices) {
+        if (n.fromSeconds <= nowSeconds && nowSeconds < n.untilSeconds && !shown.contains(n.key())) {
+            due.push_back(n);
+        }
+    }
+    return due;
 }
 
 std::optional<SchoolFeedCopy> readKeptFeedCopy(const std::filesystem::path& file) {

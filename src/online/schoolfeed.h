@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,6 +87,29 @@ SchoolDaysReading parseSchoolDays(std::string_view json);
 // bell.json: {"offset": 90} or a bare 90, seconds the bell rings after the computer's clock.
 std::optional<int> parseBellOffset(std::string_view json);
 
+// notices.json: {"notices": [{"text": "…", "from": "2027-01-04T07:30:00+08:00",
+// "until": "2027-01-04T12:00:00+08:00"}, ...]}: short notices, each shown once
+// when its time comes.
+struct SchoolNotice {
+    std::string text; // UTF-8
+    std::string from; // as written
+    long long fromSeconds = 0;
+    long long untilSeconds = 0;
+
+    // What tells a notice from every other: its start and its words.
+    std::string key() const;
+    friend bool operator==(const SchoolNotice&, const SchoolNotice&) = default;
+};
+struct SchoolNoticesReading {
+    std::optional<std::vector<SchoolNotice>> notices;
+    std::string problem;
+};
+SchoolNoticesReading parseNotices(std::string_view json);
+// The notices whose time has come by `nowSeconds` and not yet gone, and that were
+// not shown yet, in the order of the file.
+std::vector<SchoolNotice> noticesDue(const std::vector<SchoolNotice>& notices, long long nowSeconds,
+                                     const std::set<std::string>& shown);
+
 // A feed as this computer keeps it: the signed index with its signature, the
 // files it names (only those used, each checked), and the index's validators
 // for the next conditional request.
@@ -105,6 +129,7 @@ struct SchoolFeedContent {
     std::optional<SpecialDays> days;     // no days.json: none
     std::optional<int> bellOffset;       // no bell.json: none
     std::vector<std::string> timetables; // names under timetables/
+    std::vector<SchoolNotice> notices;
 };
 
 struct FeedVerdict {
@@ -125,6 +150,10 @@ std::string encodeFeedCopy(const SchoolFeedCopy& copy);
 std::optional<SchoolFeedCopy> decodeFeedCopy(std::string_view bytes);
 bool keepFeedCopy(const std::filesystem::path& file, const SchoolFeedCopy& copy);
 std::optional<SchoolFeedCopy> readKeptFeedCopy(const std::filesystem::path& file);
+
+// The keys of the notices already shown, one a line, kept atomically beside the feed.
+std::set<std::string> readShownNotices(const std::filesystem::path& file);
+bool keepShownNotices(const std::filesystem::path& file, const std::set<std::string>& keys);
 
 // The wait before the next poll: the interval (at least kMinPollMinutes) spread
 // by ±20 % with `unitRandom` in [0, 1), so a school's computers, switched on

@@ -67,6 +67,7 @@ private slots:
     void makeUpDayHolidayAndBellComeFromTheFeed();
     void theTeachersOwnRuleWins();
     void aRefusedFeedChangesNothing();
+    void noticesShowOnceWhenTheyStart();
     void nothingRunsWithoutTheConfiguration();
 };
 
@@ -174,6 +175,36 @@ void SchoolFeedTest::aRefusedFeedChangesNothing() {
     waitForFirstLook(again);
     QCOMPARE(again.state().todayWeekday, 5);
     QCOMPARE(again.bellClock().offsetSeconds(), 90);
+}
+
+void SchoolFeedTest::noticesShowOnceWhenTheyStart() {
+    School school;
+    school.office.put("notices.json", R"({"notices": [
+        {"text": "今天下午大扫除", "from": "2026-12-14T09:00:00Z", "until": "2026-12-14T12:00:00Z"},
+        {"text": "十一点到礼堂开会", "from": "2026-12-14T11:00:00Z", "until": "2026-12-14T11:30:00Z"}]})");
+    school.office.publish("2026-12-19T07:00:00+08:00", {"days.json", "bell.json", "notices.json"});
+    AppHost host; // Monday 14 December; the tests run in UTC
+    host.storeClasses({classLine(1, "10班", 15, 0, 1)});
+    host.schoolFeed = school.config();
+    ToastClicker toasts;
+    Application& app = host.start(9, 30);
+    waitForFirstLook(app);
+    QTRY_COMPARE_WITH_TIMEOUT(toasts.messages, QStringList{QStringLiteral("今天下午大扫除")}, kLookTimeoutMs);
+
+    host.clock.setTime(10, 0);
+    app.showSchoolNotices();
+    QCOMPARE(toasts.messages.size(), 1);
+    host.clock.setTime(11, 0);
+    app.showSchoolNotices();
+    QCOMPARE(toasts.messages.size(), 2);
+    QCOMPARE(toasts.messages.last(), QStringLiteral("十一点到礼堂开会"));
+
+    // A restart within their time shows neither again.
+    host.app.reset();
+    Application& again = host.start(11, 10);
+    waitForFirstLook(again);
+    again.showSchoolNotices(); // a toast would be up and clicked before this returns
+    QCOMPARE(toasts.messages.size(), 2);
 }
 
 void SchoolFeedTest::nothingRunsWithoutTheConfiguration() {

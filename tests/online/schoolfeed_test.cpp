@@ -148,6 +148,34 @@ TEST(SchoolFeed, BellOffset) {
     }
 }
 
+TEST(SchoolFeed, NoticesShowOnceWithinTheirTime) {
+    const SchoolNoticesReading r = parseNotices(R"({"notices": [
+        {"text": "今天下午大扫除", "from": "2027-01-04T07:30:00+08:00", "until": "2027-01-04T12:00:00+08:00"},
+        {"text": "明天开家长会", "from": "2027-01-04T11:00:00+08:00", "until": "2027-01-05T00:00:00+08:00"}]})");
+    ASSERT_TRUE(r.notices) << r.problem;
+    ASSERT_EQ(r.notices->size(), 2u);
+    const long long eight = *parseFeedTime("2027-01-04T08:00:00+08:00");
+    const long long noon = *parseFeedTime("2027-01-04T12:00:00+08:00");
+    EXPECT_TRUE(noticesDue(*r.notices, eight - 3600, {}).empty());
+    const auto atEight = noticesDue(*r.notices, eight, {});
+    ASSERT_EQ(atEight.size(), 1u);
+    EXPECT_EQ(atEight[0].text, "今天下午大扫除");
+    EXPECT_TRUE(noticesDue(*r.notices, eight, {atEight[0].key()}).empty());
+    // At noon the first has gone, the second is still to be shown.
+    const auto atNoon = noticesDue(*r.notices, noon, {atEight[0].key()});
+    ASSERT_EQ(atNoon.size(), 1u);
+    EXPECT_EQ(atNoon[0].text, "明天开家长会");
+    EXPECT_NE(atEight[0].key(), atNoon[0].key());
+
+    for (const char* bad :
+         {R"({"notices": [{"text": "", "from": "2027-01-04T07:30:00Z", "until": "2027-01-04T08:00:00Z"}]})",
+          R"({"notices": [{"text": "x", "from": "2027-01-04T07:30:00Z", "until": "2027-01-04T07:00:00Z"}]})",
+          R"({"notices": [{"text": "x", "from": "2027-01-04 07:30", "until": "2027-01-04T08:00:00Z"}]})",
+          R"({"notes": []})"}) {
+        EXPECT_FALSE(parseNotices(bad).notices) << bad;
+    }
+}
+
 TEST(SchoolFeed, ACopyIsTakenOnlyWhenEveryCheckPasses) {
     const Ed25519Key school;
     const std::map<std::string, std::string> files{{"days.json", kDays}, {"bell.json", R"({"offset": 90})"}};
