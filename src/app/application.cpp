@@ -19,8 +19,10 @@
 #include "reminder/daylists.h"
 #include "reminder/notificationtoast.h"
 #include "reminder/schedulescan.h"
+#include "schedule/cses.h"
 #include "schedule/scheduledatabase.h"
 #include "schedule/scheduleeditor.h"
+#include "schedule/schooltimetables.h"
 #include "schedule/specialdays.h"
 #include "schedule/specialdaysdialog.h"
 #include "settings/applyskin.h"
@@ -514,6 +516,61 @@ void Application::applySchoolFeed() {
         specialDays_->showSchoolFeed();
     }
     showSchoolNotices();
+    offerSchoolTimetableUpdates();
+}
+
+void Application::offerSchoolTimetableUpdates() {
+    // A timetable is never applied silently: a new version of a file the teacher
+    // took classes from is offered, and only those classes change.
+    const auto& content = schoolFeed_->content();
+    if (!content) {
+        return;
+    }
+    SchoolTimetablePicks picks = loadSchoolTimetablePicks(*table_);
+    bool picksChanged = false;
+    bool weekChanged = false;
+    for (SchoolTimetablePick& pick : picks) {
+        const FeedFileEntry* entry = content->index.find(pick.file);
+        const auto bytes = content->timetableBytes.find(pick.file);
+        if (entry == nullptr || bytes == content->timetableBytes.end() || entry->sha256 == pick.sha256 ||
+            entry->sha256 == pick.declined) {
+            continue;
+        }
+        const CsesReadResult read = readCses(bytes->second);
+        const SchoolTimetableUpdate update =
+            read.timetable ? planSchoolTimetableUpdate(pick, *read.timetable, *table_) : SchoolTimetableUpdate{};
+        if (!read.timetable || !update.problem.empty()) {
+            std::fprintf(stderr, "Tidelark: the school's %s cannot be taken as it is now\n", pick.file.c_str());
+            continue;
+        }
+        picksChanged = true;
+        if (!update.changesAnything()) {
+            pick.sha256 = entry->sha256;
+            continue;
+        }
+        const auto answer =
+            dialogs_->message(panel_.get(), QStringLiteral("询问"),
+                              uiText(schoolTimetableOfferText(update)) +
+                                  QStringLiteral("\n现在更新吗？只改动从学校课表导入的课，自己添加的课不变。"),
+                              Dialogs::Buttons::YesNo, Dialogs::Icon::Question);
+        if (answer != Dialogs::Answer::Yes) {
+            pick.declined = entry->sha256;
+        } else if (applySchoolTimetableUpdate(*table_, pick, update, entry->sha256)) {
+            weekChanged = true;
+        } else {
+            dialogs_->message(panel_.get(), QStringLiteral("提示"),
+                              QStringLiteral("课表未能保存到课程表文件，课表没有改变。"), Dialogs::Buttons::Ok,
+                              Dialogs::Icon::Warning);
+        }
+    }
+    if (picksChanged && !saveSchoolTimetablePicks(*table_, picks)) {
+        std::fprintf(stderr, "Tidelark: the school timetables taken could not be noted in the schedule's file\n");
+    }
+    if (weekChanged) {
+        editor_->loadScheduleList();
+        state_.firstScanPending = true;
+        scan_->run();
+    }
 }
 
 void Application::showSchoolNotices() {

@@ -151,6 +151,7 @@ private:
     void onFirstActivation();
     void startSchoolFeed();
     void applySchoolFeed();
+    void offerSchoolTimetableUpdates();
     void setPanelCaptions(bool panelShown);
     void showPanelAnimated();
     void hidePanelAnimated();

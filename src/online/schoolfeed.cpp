@@ -317,6 +317,7 @@ FeedVerdict verifyFeedCopy(const SchoolFeedCopy& copy, std::string_view publicKe
         }
         if (entry.name.starts_with(kTimetablesFolder)) {
             content.timetables.push_back(entry.name);
+            content.timetableBytes.emplace(entry.name, file->second);
         }
     }
     if (copy.files.size() != expected) {

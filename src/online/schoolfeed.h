@@ -126,9 +126,10 @@ struct SchoolFeedCopy {
 // What a verified copy says.
 struct SchoolFeedContent {
     FeedIndex index;
-    std::optional<SpecialDays> days;     // no days.json: none
-    std::optional<int> bellOffset;       // no bell.json: none
-    std::vector<std::string> timetables; // names under timetables/
+    std::optional<SpecialDays> days;                   // no days.json: none
+    std::optional<int> bellOffset;                     // no bell.json: none
+    std::vector<std::string> timetables;               // names under timetables/
+    std::map<std::string, std::string> timetableBytes; // by name, as checked
     std::vector<SchoolNotice> notices;
 };
 

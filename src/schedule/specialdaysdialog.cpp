@@ -5,6 +5,7 @@
 #include "reminder/programstate.h"
 #include "schedule/scheduledatabase.h"
 #include "schedule/scheduleeditor.h"
+#include "schedule/schooltimetables.h"
 #include "schedule/specialdays.h"
 #include "text/gbk.h"
 #include "ui/dialogs.h"
@@ -122,7 +123,13 @@ void SpecialDaysDialog::buildMainPage(QWidget* page) {
     importButton = button(page, "按钮导入课表", {16, 376, 160, 28}, QStringLiteral("导入课表（CSES）…"));
     exportButton = button(page, "按钮导出课表", {186, 376, 160, 28}, QStringLiteral("导出课表（CSES）…"));
     closeButton = button(page, "按钮关闭", {484, 376, 100, 28}, QStringLiteral("关闭"));
-    schoolFeedLabel = placedLabel(page, "标签学校数据", {16, kHeight, 568, kSchoolFeedHeight - 8}, QString());
+    schoolFeedLabel = placedLabel(page, "标签学校数据", {16, kHeight, 360, kSchoolFeedHeight - 8}, QString());
+    schoolTimetableBox = placed(new QComboBox(page), "组合框学校课表", {384, kHeight, 200, 24});
+    schoolTimetableButton =
+        button(page, "按钮从学校课表导入", {384, kHeight + 28, 200, 26}, QStringLiteral("从学校课表导入…"));
+    schoolTimetableBox->hide();
+    schoolTimetableButton->hide();
+    connect(schoolTimetableButton, &QPushButton::clicked, this, &SpecialDaysDialog::importSchoolTimetable);
     schoolFeedLabel->setWordWrap(true);
     schoolFeedLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     schoolFeedLabel->hide();
@@ -202,6 +209,17 @@ void SpecialDaysDialog::showSchoolFeed() {
             QStringLiteral("\n上次拒收（%1）：%2").arg(stamp(s.lastRefusalAt), QString::fromStdString(s.lastRefusal));
     }
     schoolFeedLabel->setText(text);
+    const QString chosen = schoolTimetableBox->currentText();
+    schoolTimetableBox->clear();
+    if (feed->content()) {
+        for (const std::string& name : feed->content()->timetables) {
+            schoolTimetableBox->addItem(QString::fromStdString(name.substr(kTimetablesFolder.size())),
+                                        QString::fromStdString(name));
+        }
+    }
+    schoolTimetableBox->setCurrentIndex(std::max(0, schoolTimetableBox->findText(chosen)));
+    schoolTimetableBox->setVisible(schoolTimetableBox->count() > 0);
+    schoolTimetableButton->setVisible(schoolTimetableBox->count() > 0);
     if (!schoolFeedLabel->isVisible()) {
         setFixedSize(kWidth, kHeight + kSchoolFeedHeight);
         pages->setGeometry(0, 0, kWidth, kHeight + kSchoolFeedHeight);
@@ -347,8 +365,35 @@ void SpecialDaysDialog::readImportFile() {
     }
     pending_ = std::move(*read.timetable);
     pendingWasGbk_ = read.readAsGbk;
+    pendingSchoolFile_.clear();
+    askAboutPending(QFileInfo(path).fileName());
+}
 
-    QString fileText = QStringLiteral("从文件导入：%1").arg(QFileInfo(path).fileName());
+void SpecialDaysDialog::importSchoolTimetable() {
+    const SchoolFeedPoller* feed = c_.schoolFeed ? c_.schoolFeed() : nullptr;
+    const std::string name = schoolTimetableBox->currentData().toString().toStdString();
+    if (feed == nullptr || !feed->content() || name.empty()) {
+        return;
+    }
+    const auto bytes = feed->content()->timetableBytes.find(name);
+    const FeedFileEntry* entry = feed->content()->index.find(name);
+    if (bytes == feed->content()->timetableBytes.end() || entry == nullptr) {
+        return;
+    }
+    CsesReadResult read = readCses(bytes->second);
+    if (!read.timetable) {
+        tell(uiText(read.problem), true);
+        return;
+    }
+    pending_ = std::move(*read.timetable);
+    pendingWasGbk_ = read.readAsGbk;
+    pendingSchoolFile_ = name;
+    pendingSchoolSha_ = entry->sha256;
+    askAboutPending(QString::fromStdString(name.substr(kTimetablesFolder.size())));
+}
+
+void SpecialDaysDialog::askAboutPending(const QString& fileName) {
+    QString fileText = QStringLiteral("从文件导入：%1").arg(fileName);
     if (pendingWasGbk_) {
         fileText += QStringLiteral("（文件不是 UTF-8 编码，已按 GBK 编码读取）");
     }
@@ -453,6 +498,22 @@ void SpecialDaysDialog::storeChosenClasses() {
     std::vector<std::string> lines;
     for (const PlannedLine& p : plan.lines) {
         lines.push_back(p.line);
+    }
+    if (!pendingSchoolFile_.empty()) {
+        // Remembered, so a later version of the file is offered, touching only these lines.
+        SchoolTimetablePicks picks = loadSchoolTimetablePicks(c_.table);
+        auto pick = std::find_if(picks.begin(), picks.end(),
+                                 [&](const SchoolTimetablePick& p) { return p.file == pendingSchoolFile_; });
+        if (pick == picks.end()) {
+            pick = picks.insert(picks.end(), SchoolTimetablePick{pendingSchoolFile_, {}, {}, {}, {}});
+        }
+        pick->sha256 = pendingSchoolSha_;
+        pick->choice = choice;
+        pick->lines.insert(pick->lines.end(), lines.begin(), lines.end());
+        if (!saveSchoolTimetablePicks(c_.table, picks)) {
+            tell(QStringLiteral("课程已导入，但未能记下它们来自学校课表，以后的更新不会提示。"), true);
+        }
+        pendingSchoolFile_.clear();
     }
     pending_.reset();
     pages->setCurrentIndex(0);

@@ -63,15 +63,17 @@ public:
 
     // Main page.
     QStackedWidget* pages;
-    QCalendarWidget* calendar; // 日历
-    QComboBox* ruleBox;        // 组合框安排
-    QListWidget* comingList;   // 列表框特殊日
-    QPushButton* removeButton; // 按钮删除特殊日
-    QSpinBox* offsetBox;       // 编辑框铃声偏差
-    QPushButton* importButton; // 按钮导入课表
-    QPushButton* exportButton; // 按钮导出课表
-    QPushButton* closeButton;  // 按钮关闭
-    QLabel* schoolFeedLabel;   // 标签学校数据, hidden without a feed
+    QCalendarWidget* calendar;          // 日历
+    QComboBox* ruleBox;                 // 组合框安排
+    QListWidget* comingList;            // 列表框特殊日
+    QPushButton* removeButton;          // 按钮删除特殊日
+    QSpinBox* offsetBox;                // 编辑框铃声偏差
+    QPushButton* importButton;          // 按钮导入课表
+    QPushButton* exportButton;          // 按钮导出课表
+    QPushButton* closeButton;           // 按钮关闭
+    QLabel* schoolFeedLabel;            // 标签学校数据, hidden without a feed
+    QComboBox* schoolTimetableBox;      // 组合框学校课表: the school's timetables
+    QPushButton* schoolTimetableButton; // 按钮从学校课表导入
     // Import page: the questions about the chosen file.
     QLabel* importFileLabel;         // 标签导入文件
     QLineEdit* importClassEdit;      // 编辑框导入班级
@@ -84,6 +86,9 @@ public:
 
 public slots:
     void importSchedule(); // asks for a file, reads it and asks what to take
+    // The same questions for the chosen timetable of the school's feed; what is
+    // taken is remembered, so a later version of the file can be offered.
+    void importSchoolTimetable();
     void exportSchedule(); // asks where, writes the week
     void confirmImport();  // stores what the teacher chose
     void removeSelectedDay();
@@ -96,6 +101,7 @@ private:
     void changeRule(const QDate& date, std::optional<int> classesOf);
     void changeOffset(int seconds);
     void readImportFile();
+    void askAboutPending(const QString& fileName);
     void storeChosenClasses();
     void tell(const QString& text, bool failed);
     QDate today() const;
@@ -103,6 +109,8 @@ private:
     SpecialDaysContext c_;
     std::optional<CsesTimetable> pending_; // the file read for import, while the questions are open
     bool pendingWasGbk_ = false;           // that file was read as GBK
+    std::string pendingSchoolFile_;        // the school's timetable being imported, with its SHA-256
+    std::string pendingSchoolSha_;
 };
 
 } // namespace tidelark

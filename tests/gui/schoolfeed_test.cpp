@@ -4,15 +4,22 @@
 #include "panel/mainpanel.h"
 #include "platform/bellclock.h"
 #include "reminder/schedulescan.h"
+#include "schedule/cses.h"
+#include "schedule/entryline.h"
+#include "schedule/scheduleeditor.h"
 #include "schedule/specialdays.h"
 #include "schedule/specialdaysdialog.h"
 #include "support/nginxserver.h"
 #include "support/schooloffice.h"
+#include "ui/qtext.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTest>
 
 namespace tidelark {
@@ -58,6 +65,45 @@ SpecialDaysDialog* openDialog(Application& app) {
     return app.panel().findChild<SpecialDaysDialog*>();
 }
 
+// One class's timetable as the school publishes it: Chinese with 王老师, maths with
+// 李老师; `chinese` are the Chinese lessons as "weekday HH:MM".
+std::string timetable(const std::vector<std::pair<int, std::string>>& chinese) {
+    std::string yaml =
+        "version: 1\nsubjects:\n  - name: 语文\n    teacher: 王老师\n  - name: 数学\n    teacher: 李老师\n"
+        "schedules:\n";
+    for (int day = 1; day <= 5; ++day) {
+        std::string classes;
+        for (const auto& [d, time] : chinese) {
+            if (d == day) {
+                classes += "      - subject: 语文\n        start_time: \"" + time + ":00\"\n        end_time: \"" +
+                           time + ":40\"\n";
+            }
+        }
+        if (day == 1) {
+            classes += "      - subject: 数学\n        start_time: \"08:55:00\"\n        end_time: \"09:40:00\"\n";
+        }
+        if (!classes.empty()) {
+            yaml += "  - name: d" + std::to_string(day) + "\n    enable_day: " + std::to_string(day) +
+                    "\n    weeks: all\n    classes:\n" + classes;
+        }
+    }
+    return yaml;
+}
+
+// The stored week as "weekday H:M class", sorted.
+QStringList weekOf(Application& app) {
+    QStringList week;
+    for (const std::string& line : storedWeek(app.table())) {
+        week << QStringLiteral("%1 %2:%3 %4")
+                    .arg(ScheduleEntryLine::weekdayDigit(line))
+                    .arg(ScheduleEntryLine::startHour(line))
+                    .arg(ScheduleEntryLine::startMinute(line), 2, 10, QLatin1Char('0'))
+                    .arg(fromGbk(ScheduleEntryLine::className(line)));
+    }
+    week.sort();
+    return week;
+}
+
 } // namespace
 
 class SchoolFeedTest : public QObject {
@@ -68,6 +114,7 @@ private slots:
     void theTeachersOwnRuleWins();
     void aRefusedFeedChangesNothing();
     void noticesShowOnceWhenTheyStart();
+    void aChangedTimetableIsOfferedAndAppliedOnConfirmation();
     void nothingRunsWithoutTheConfiguration();
 };
 
@@ -205,6 +252,60 @@ void SchoolFeedTest::noticesShowOnceWhenTheyStart() {
     waitForFirstLook(again);
     again.showSchoolNotices(); // a toast would be up and clicked before this returns
     QCOMPARE(toasts.messages.size(), 2);
+}
+
+void SchoolFeedTest::aChangedTimetableIsOfferedAndAppliedOnConfirmation() {
+    School school;
+    school.office.put("timetables/初一2班.yaml", timetable({{1, "08:00"}, {1, "10:00"}}));
+    school.office.publish("2026-12-19T07:00:00+08:00", {"days.json", "bell.json", "timetables/初一2班.yaml"});
+    AppHost host;
+    host.storeClasses({classLine(1, "自习", 14, 0, 1)}); // entered by hand
+    host.schoolFeed = school.config();
+    Application& app = host.start(7, 0);
+    waitForFirstLook(app);
+
+    // The teacher takes their Chinese lessons from the school's file, once.
+    SpecialDaysDialog* d = openDialog(app);
+    QVERIFY(d->schoolTimetableButton->isVisible());
+    QCOMPARE(d->schoolTimetableBox->currentText(), QStringLiteral("初一2班.yaml"));
+    d->schoolTimetableButton->click();
+    QCOMPARE(d->pages->currentIndex(), 1);
+    d->importClassEdit->setText(QStringLiteral("初一2班"));
+    for (int i = 0; i < d->importSubjects->count(); ++i) {
+        QListWidgetItem* item = d->importSubjects->item(i);
+        item->setCheckState(item->data(Qt::UserRole).toString() == QStringLiteral("语文") ? Qt::Checked
+                                                                                          : Qt::Unchecked);
+    }
+    d->importOkButton->click();
+    QCOMPARE(weekOf(app), (QStringList{"1 10:00 初一2班", "1 14:00 自习", "1 8:00 初一2班"}));
+
+    // The school moves one lesson and adds one: offered, applied on "是", the hand-entered class untouched.
+    school.office.put("timetables/初一2班.yaml", timetable({{1, "08:00"}, {1, "10:50"}, {3, "09:00"}}));
+    school.office.publish("2026-12-20T07:00:00+08:00", {"days.json", "bell.json", "timetables/初一2班.yaml"});
+    const qsizetype askedBefore = host.dialogs.asked().size();
+    host.dialogs.answerNext(Dialogs::Answer::Yes);
+    QSignalSpy finished(app.schoolFeed(), &SchoolFeedPoller::checkFinished);
+    app.schoolFeed()->checkNow();
+    QVERIFY(finished.wait(kLookTimeoutMs));
+    QCOMPARE(host.dialogs.asked().size(), askedBefore + 1);
+    QVERIFY(host.dialogs.asked().last().text.startsWith(QStringLiteral("学校课表有更新：新增2节，取消1节")));
+    QCOMPARE(weekOf(app), (QStringList{"1 10:50 初一2班", "1 14:00 自习", "1 8:00 初一2班", "3 9:00 初一2班"}));
+    QCOMPARE(app.editor().rowCount(), 4);
+
+    // Turned down, a version is not offered again; the week stays as it was.
+    school.office.put("timetables/初一2班.yaml", timetable({{1, "08:00"}}));
+    school.office.publish("2026-12-21T07:00:00+08:00", {"days.json", "bell.json", "timetables/初一2班.yaml"});
+    host.dialogs.answerNext(Dialogs::Answer::No);
+    app.schoolFeed()->checkNow();
+    QVERIFY(finished.wait(kLookTimeoutMs));
+    QVERIFY(host.dialogs.asked().last().text.startsWith(QStringLiteral("学校课表有更新：取消2节")));
+    QCOMPARE(weekOf(app).size(), 4);
+    const qsizetype askedAfterNo = host.dialogs.asked().size();
+    host.app.reset();
+    Application& again = host.start(7, 0);
+    waitForFirstLook(again);
+    QCOMPARE(host.dialogs.asked().size(), askedAfterNo);
+    QCOMPARE(weekOf(again).size(), 4);
 }
 
 void SchoolFeedTest::nothingRunsWithoutTheConfiguration() {
