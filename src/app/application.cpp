@@ -3,6 +3,7 @@
 #include "lesson/floatingstatuswindow.h"
 #include "lesson/lessoncontroller.h"
 #include "online/newsheadline.h"
+#include "online/schoolfeedpoller.h"
 #include "online/updatecheck.h"
 #include "online/updatedownloader.h"
 #include "online/weatherboard.h"
@@ -16,9 +17,12 @@
 #include "platform/ringplayer.h"
 #include "platform/singleinstance.h"
 #include "reminder/daylists.h"
+#include "reminder/notificationtoast.h"
 #include "reminder/schedulescan.h"
+#include "schedule/cses.h"
 #include "schedule/scheduledatabase.h"
 #include "schedule/scheduleeditor.h"
+#include "schedule/schooltimetables.h"
 #include "schedule/specialdays.h"
 #include "schedule/specialdaysdialog.h"
 #include "settings/applyskin.h"
@@ -34,6 +38,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDateTime>
 #include <QFont>
 #include <QLabel>
 #include <QLibraryInfo>
@@ -46,6 +51,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <system_error>
 
 namespace tidelark {
@@ -115,6 +121,7 @@ Application::Application(AppEnvironment environment) : env_(std::move(environmen
 
 Application::~Application() {
     channel_.reset();       // no second launch is answered while the windows go
+    schoolFeed_.reset();    // a look at the school's server is abandoned, not waited out
     delete settingsWindow_; // it works on the panel and the table
     updateCheck_.reset();
     // The special-days window works on the table and the editor.
@@ -340,9 +347,15 @@ void Application::connectCommands() {
     // must not keep the next minute's scan from running.
     connect(p.scanTimer, &QTimer::timeout, this, [this] {
         QMetaObject::invokeMethod(
-            this, [this] { scan_->onTimerTick(); }, Qt::QueuedConnection);
+            this,
+            [this] {
+                scan_->onTimerTick();
+                showSchoolNotices();
+            },
+            Qt::QueuedConnection);
     });
     connect(&p, &MainPanel::firstActivated, this, &Application::onFirstActivation);
+    connect(&p, &MainPanel::firstPainted, this, &Application::startSchoolFeed);
     connect(p.newsTimer, &QTimer::timeout, news_.get(), &NewsHeadline::onTimerTick);
     connect(p.weatherAction, &QAction::triggered, weather_.get(), &WeatherBoard::open);
     connect(p.retryTimer, &QTimer::timeout, weather_.get(), &WeatherBoard::onRetryTick);
@@ -450,8 +463,12 @@ void Application::openSpecialDays() {
         const auto lessonLength = [this] {
             return settings_->lessonLengthFromStore();
         };
+        const auto schoolFeed = [this]() -> const SchoolFeedPoller* {
+            return schoolFeed_.get();
+        };
         specialDays_ = new SpecialDaysDialog(
-            SpecialDaysContext{*table_, state_, *editor_, *bellClock_, *dialogs_, runScan, lessonLength}, panel_.get());
+            SpecialDaysContext{*table_, state_, *editor_, *bellClock_, *dialogs_, runScan, lessonLength, schoolFeed},
+            panel_.get());
     }
     specialDays_->showAndRaise();
 }
@@ -464,8 +481,146 @@ void Application::onFirstActivation() {
         return;
     }
     // A class is still to come: the program lives in the tray and the floating window.
+    // A panel hidden before it was ever painted starts the school's feed from here.
+    QTimer::singleShot(0, this, &Application::startSchoolFeed);
     panel_->hide();
     setPanelCaptions(false);
+}
+
+void Application::startSchoolFeed() {
+    if (schoolFeedStarted_) {
+        return;
+    }
+    schoolFeedStarted_ = true;
+    const SchoolFeedConfig config = env_.schoolFeed ? *env_.schoolFeed : configuredSchoolFeed();
+    if (!config.isSet()) {
+        return; // not set up: nothing of the feed runs, and nothing of it is shown
+    }
+    schoolFeed_ = std::make_unique<SchoolFeedPoller>(config, dataDir_ / "school-feed.json", *clock_,
+                                                     env_.schoolFeedFetchLimits, env_.pollRandom);
+    connect(schoolFeed_.get(), &SchoolFeedPoller::contentChanged, this, &Application::applySchoolFeed);
+    connect(schoolFeed_.get(), &SchoolFeedPoller::checkFinished, this, [this] {
+        if (specialDays_ != nullptr) {
+            specialDays_->showSchoolFeed();
+        }
+    });
+    schoolFeed_->start();
+}
+
+void Application::applySchoolFeed() {
+    // The school's days and bell apply by themselves; the teacher's own rule for a
+    // date and own bell offset stay in force over them.
+    const auto& content = schoolFeed_->content();
+    state_.schoolDays = content && content->days ? *content->days : SpecialDays{};
+    state_.schoolBellOffset = content ? content->bellOffset : std::nullopt;
+    bellClock_->setOffsetSeconds(bellOffsetInForce(loadBellOffset(*table_), state_.schoolBellOffset));
+    const int weekday = classesWeekdayFor(bellClock_->now(), daysInForce(loadSpecialDays(*table_), state_.schoolDays));
+    if (weekday != state_.todayWeekday) {
+        // Today's classes changed: the day is set up afresh, as at midnight.
+        state_.dayYear = 0;
+    }
+    scan_->run();
+    if (specialDays_ != nullptr) {
+        specialDays_->showSchoolFeed();
+    }
+    showSchoolNotices();
+    offerSchoolTimetableUpdates();
+}
+
+void Application::offerSchoolTimetableUpdates() {
+    // A timetable is never applied silently: a new version of a file the teacher
+    // took classes from is offered, and only those classes change.
+    const auto& content = schoolFeed_->content();
+    if (!content) {
+        return;
+    }
+    SchoolTimetablePicks picks = loadSchoolTimetablePicks(*table_);
+    bool picksChanged = false;
+    bool weekChanged = false;
+    for (SchoolTimetablePick& pick : picks) {
+        const FeedFileEntry* entry = content->index.find(pick.file);
+        const auto bytes = content->timetableBytes.find(pick.file);
+        if (entry == nullptr || bytes == content->timetableBytes.end() || entry->sha256 == pick.sha256 ||
+            entry->sha256 == pick.declined) {
+            continue;
+        }
+        const CsesReadResult read = readCses(bytes->second);
+        const SchoolTimetableUpdate update =
+            read.timetable ? planSchoolTimetableUpdate(pick, *read.timetable, *table_) : SchoolTimetableUpdate{};
+        if (!read.timetable || !update.problem.empty()) {
+            std::fprintf(stderr, "Tidelark: the school's %s cannot be taken as it is now\n", pick.file.c_str());
+            continue;
+        }
+        picksChanged = true;
+        if (!update.changesAnything()) {
+            pick.sha256 = entry->sha256;
+            continue;
+        }
+        const auto answer =
+            dialogs_->message(panel_.get(), QStringLiteral("询问"),
+                              uiText(schoolTimetableOfferText(update)) +
+                                  QStringLiteral("\n现在更新吗？只改动从学校课表导入的课，自己添加的课不变。"),
+                              Dialogs::Buttons::YesNo, Dialogs::Icon::Question);
+        if (answer != Dialogs::Answer::Yes) {
+            pick.declined = entry->sha256;
+        } else if (applySchoolTimetableUpdate(*table_, pick, update, entry->sha256)) {
+            weekChanged = true;
+        } else {
+            dialogs_->message(panel_.get(), QStringLiteral("提示"),
+                              QStringLiteral("课表未能保存到课程表文件，课表没有改变。"), Dialogs::Buttons::Ok,
+                              Dialogs::Icon::Warning);
+        }
+    }
+    if (picksChanged && !saveSchoolTimetablePicks(*table_, picks)) {
+        std::fprintf(stderr, "Tidelark: the school timetables taken could not be noted in the schedule's file\n");
+    }
+    if (weekChanged) {
+        editor_->loadScheduleList();
+        state_.firstScanPending = true;
+        scan_->run();
+    }
+}
+
+void Application::showSchoolNotices() {
+    if (!schoolFeed_ || !schoolFeed_->content() || schoolFeed_->content()->notices.empty()) {
+        return;
+    }
+    const LocalDateTime t = clock_->computerClock().now();
+    const long long now =
+        QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second), Qt::LocalTime).toSecsSinceEpoch();
+    const auto shownFile = dataDir_ / "school-notices-shown.txt";
+    std::set<std::string> shown = readShownNotices(shownFile);
+    const std::vector<SchoolNotice> due = noticesDue(schoolFeed_->content()->notices, now, shown);
+    if (due.empty()) {
+        return;
+    }
+    // Noted before they show: a toast waits, and the next tick must not show them again.
+    std::set<std::string> kept;
+    for (const SchoolNotice& n : schoolFeed_->content()->notices) {
+        if (shown.contains(n.key())) {
+            kept.insert(n.key()); // only the feed's own notices are remembered
+        }
+    }
+    for (const SchoolNotice& n : due) {
+        kept.insert(n.key());
+    }
+    if (!keepShownNotices(shownFile, kept)) {
+        std::fprintf(stderr, "Tidelark: the shown school notices could not be noted in the data folder\n");
+    }
+    for (const SchoolNotice& n : due) {
+        ToastOptions options;
+        options.message = QString::fromStdString(n.text);
+        options.newsMode = true;
+        options.ring = ring_.get();
+        options.repeatPending = &state_.toastRepeatPending;
+        options.displayMs = env_.toastDisplayMs;
+        options.screen = env_.toastScreen;
+        options.openLink = [](const QString&) {
+        }; // a notice has no page to open
+        state_.toastIsNews = true;
+        NotificationToast::open(std::move(options));
+        state_.toastIsNews = false;
+    }
 }
 
 void Application::setPanelCaptions(bool panelShown) {

@@ -2,6 +2,7 @@
 
 #include "online/endpoints.h"
 #include "online/fetch.h"
+#include "online/schoolfeed.h"
 #include "platform/autostart.h"
 #include "platform/ringplayer.h"
 #include "platform/screencapture.h"
@@ -35,6 +36,7 @@ class NewsHeadline;
 class ScheduleDatabase;
 class ScheduleEditor;
 class ScheduleScan;
+class SchoolFeedPoller;
 class SettingsStore;
 class SettingsWindow;
 class SingleInstanceLock;
@@ -71,6 +73,11 @@ struct AppEnvironment {
     std::unique_ptr<Autostart> autostart;
     // unset: the rings that come with the program
     std::optional<std::filesystem::path> ringFolder;
+    // The school's feed. unset: the [school] group of the configuration files, read
+    // after the panel's first paint; a feed that is not set up runs nothing at all.
+    std::optional<SchoolFeedConfig> schoolFeed;
+    FetchLimits schoolFeedFetchLimits;
+    std::function<double()> pollRandom; // the poll spread's random numbers in [0, 1); empty: random
 };
 
 // The running program: start-up, the windows that live for the whole run, the
@@ -106,6 +113,8 @@ public:
     WeatherBoard& weather() { return *weather_; }
     ClassroomTools& tools() { return *tools_; }
     HealthReminder& health() { return *health_; }
+    // The school's feed, once it runs (after the panel's first paint, when set up); else null.
+    SchoolFeedPoller* schoolFeed() { return schoolFeed_.get(); }
     // The open settings window, or null.
     SettingsWindow* settingsWindow() const;
 
@@ -130,6 +139,9 @@ public:
     void openSettings();
     // The main menu's "调休与放假…": special days, the bell offset, schedule exchange.
     void openSpecialDays();
+    // The school's notices whose time has come, each once, as news toasts (from the
+    // scan timer's tick and when a feed comes in).
+    void showSchoolNotices();
 
 private:
     void openTable();
@@ -139,6 +151,9 @@ private:
     void connectCommands();
     void connectScheduleCommands();
     void onFirstActivation();
+    void startSchoolFeed();
+    void applySchoolFeed();
+    void offerSchoolTimetableUpdates();
     void setPanelCaptions(bool panelShown);
     void showPanelAnimated();
     void hidePanelAnimated();
@@ -176,6 +191,8 @@ private:
     QPointer<SettingsWindow> settingsWindow_;
     std::filesystem::path keptUnreadable_;
     QPointer<SpecialDaysDialog> specialDays_; // open while the teacher works in it
+    std::unique_ptr<SchoolFeedPoller> schoolFeed_;
+    bool schoolFeedStarted_ = false;
 };
 
 } // namespace tidelark

@@ -94,6 +94,55 @@ EndpointsReading readEndpoints(const Endpoints& defaults, const std::vector<std:
     return reading;
 }
 
+SchoolFeedConfigReading readSchoolFeedConfig(const std::vector<std::filesystem::path>& configDirectories) {
+    SchoolFeedConfigReading reading;
+    bool feedDecided = false;
+    bool keyDecided = false;
+    for (const std::filesystem::path& dir : configDirectories) {
+        const std::filesystem::path file = dir / "Tidelark" / "tidelark.conf";
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(file, error)) {
+            continue;
+        }
+        QSettings settings(QString::fromStdString(file.string()), QSettings::IniFormat);
+        if (settings.status() != QSettings::NoError) {
+            continue; // told once already by the [endpoints] reading
+        }
+        settings.beginGroup(QStringLiteral("school"));
+        for (const QString& name : settings.childKeys()) {
+            if (name != QLatin1String("feed") && name != QLatin1String("public_key")) {
+                reading.problems.push_back(file.string() + ": [school] has no key \"" + name.toStdString() +
+                                           "\" (feed, public_key); ignored");
+            }
+        }
+        if (!feedDecided && settings.contains(QStringLiteral("feed"))) {
+            const QString address = addressText(settings.value(QStringLiteral("feed")));
+            if (!address.isEmpty() && !isWebAddress(address)) {
+                reading.problems.push_back(file.string() + ": [school] feed = \"" + address.toStdString() +
+                                           "\" is not an http or https address; ignored");
+            } else {
+                reading.config.feed = address.toStdString();
+                feedDecided = true;
+            }
+        }
+        if (!keyDecided && settings.contains(QStringLiteral("public_key"))) {
+            const std::filesystem::path key = addressText(settings.value(QStringLiteral("public_key"))).toStdString();
+            reading.config.publicKey = key.empty() || key.is_absolute() ? key : file.parent_path() / key;
+            keyDecided = true;
+        }
+        settings.endGroup();
+    }
+    return reading;
+}
+
+SchoolFeedConfig configuredSchoolFeed() {
+    SchoolFeedConfigReading reading = readSchoolFeedConfig(configurationDirectories());
+    for (const std::string& problem : reading.problems) {
+        qWarning("tidelark: %s", problem.c_str());
+    }
+    return reading.config;
+}
+
 std::vector<std::filesystem::path> configurationDirectories() {
     std::vector<std::filesystem::path> dirs;
     for (const QString& dir : QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation)) {

@@ -3,6 +3,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include <curl/curl.h>
 
@@ -23,6 +24,7 @@ struct HeaderListDeleter {
 struct BodySink {
     std::string bytes;
     std::size_t cap = 0;
+    bool overflowed = false;
 };
 
 char lowerAscii(char c) {
@@ -70,17 +72,13 @@ std::string schemeOf(std::string_view address) {
     return {};
 }
 
-std::size_t onHeaderLine(char* data, std::size_t size, std::size_t count, void* user) {
-    const std::size_t length = size * count;
-    return static_cast<RedirectGuard*>(user)->allowHeaderLine(std::string_view(data, length)) ? length : 0;
-}
-
 // Stops the transfer as soon as the body passes the cap, so a hostile server
 // cannot make us hold more than the cap in memory.
 std::size_t appendBody(char* data, std::size_t size, std::size_t count, void* user) {
     auto* sink = static_cast<BodySink*>(user);
     const std::size_t length = size * count;
     if (length > sink->cap - sink->bytes.size()) {
+        sink->overflowed = true;
         return 0; // anything but `length` makes libcurl fail the transfer
     }
     sink->bytes.append(data, length);
@@ -169,19 +167,64 @@ void initCurlOnce() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-std::string fetchBytes(const std::string& url, const FetchLimits& limits, const std::atomic<bool>* abandon) {
+namespace {
+
+// What the header callback keeps of the answers: the redirect guard sees every line,
+// and the validators are those of the last answer (the one after any redirects).
+struct HeaderSink {
+    explicit HeaderSink(std::string_view url) : guard(url) {}
+    RedirectGuard guard;
+    std::string etag;
+    std::string lastModified;
+};
+
+std::size_t onHeaderLineKept(char* data, std::size_t size, std::size_t count, void* user) {
+    const std::size_t length = size * count;
+    auto* sink = static_cast<HeaderSink*>(user);
+    const std::string_view line(data, length);
+    if (!sink->guard.allowHeaderLine(line)) {
+        return 0;
+    }
+    if (startsWithIgnoringCase(line, "HTTP/")) {
+        sink->etag.clear();
+        sink->lastModified.clear();
+    } else if (startsWithIgnoringCase(line, "ETag:")) {
+        sink->etag = std::string(trimmedLine(line.substr(5)));
+    } else if (startsWithIgnoringCase(line, "Last-Modified:")) {
+        sink->lastModified = std::string(trimmedLine(line.substr(14)));
+    }
+    return length;
+}
+
+struct GetRequest {
+    std::vector<std::string> headers;
+    long httpVersion = CURL_HTTP_VERSION_1_0;
+};
+
+struct GetOutcome {
+    bool performed = false; // an answer came in whole, within the limits
+    bool tooLarge = false;  // the body was larger than the cap
+    long status = 0;
+    std::string body;
+    std::string etag;
+    std::string lastModified;
+};
+
+GetOutcome performGet(const std::string& url, const GetRequest& request, const FetchLimits& limits,
+                      const std::atomic<bool>* abandon) {
+    GetOutcome outcome;
     initCurlOnce();
     const std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
     if (!curl) {
-        return {};
+        return outcome;
     }
 
     curl_slist* raw = nullptr;
-    for (const char* header : {"Accept: */*", "Cache-Control: no-cache", "Pragma: no-cache"}) {
-        curl_slist* grown = curl_slist_append(raw, header);
+    for (const std::string& header : request.headers) {
+        curl_slist* grown = curl_slist_append(raw, header.c_str());
         if (grown == nullptr) {
             curl_slist_free_all(raw);
-            return {};
+            return outcome;
         }
         raw = grown;
     }
@@ -194,7 +237,7 @@ std::string fetchBytes(const std::string& url, const FetchLimits& limits, const 
 
     bool ok = curl_easy_setopt(h, CURLOPT_URL, address.c_str()) == CURLE_OK;
     ok = ok && curl_easy_setopt(h, CURLOPT_HTTPGET, 1L) == CURLE_OK;
-    ok = ok && curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0)) == CURLE_OK;
+    ok = ok && curl_easy_setopt(h, CURLOPT_HTTP_VERSION, request.httpVersion) == CURLE_OK;
     ok = ok && curl_easy_setopt(h, CURLOPT_USERAGENT, userAgent) == CURLE_OK;
     ok = ok && curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get()) == CURLE_OK;
     // Pages only: never read a local file or another protocol, not even after a redirect.
@@ -202,13 +245,13 @@ std::string fetchBytes(const std::string& url, const FetchLimits& limits, const 
     ok = ok && curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK;
     ok = ok && curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
     ok = ok && curl_easy_setopt(h, CURLOPT_MAXREDIRS, RedirectGuard::kMaxRedirects) == CURLE_OK;
-    RedirectGuard guard(address);
+    HeaderSink headerSink(address);
     const std::string trusted = trustedCertificates();
     if (!trusted.empty()) {
         ok = ok && curl_easy_setopt(h, CURLOPT_CAINFO, trusted.c_str()) == CURLE_OK;
     }
-    ok = ok && curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &onHeaderLine) == CURLE_OK;
-    ok = ok && curl_easy_setopt(h, CURLOPT_HEADERDATA, &guard) == CURLE_OK;
+    ok = ok && curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &onHeaderLineKept) == CURLE_OK;
+    ok = ok && curl_easy_setopt(h, CURLOPT_HEADERDATA, &headerSink) == CURLE_OK;
     // Fetches run on worker threads too: no signals for time-outs.
     ok = ok && curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
     ok = ok && curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, millisecondsOf(limits.connectTimeout)) == CURLE_OK;
@@ -227,10 +270,53 @@ std::string fetchBytes(const std::string& url, const FetchLimits& limits, const 
         // libcurl only reads through this pointer.
         ok = ok && curl_easy_setopt(h, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(abandon)) == CURLE_OK;
     }
-    if (!ok || curl_easy_perform(h) != CURLE_OK) {
-        return {};
+    if (!ok) {
+        return outcome;
     }
-    return std::move(sink.bytes);
+    const CURLcode result = curl_easy_perform(h);
+    if (result != CURLE_OK) {
+        outcome.tooLarge = sink.overflowed || result == CURLE_FILESIZE_EXCEEDED;
+        return outcome;
+    }
+    outcome.performed = true;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &outcome.status);
+    outcome.body = std::move(sink.bytes);
+    outcome.etag = std::move(headerSink.etag);
+    outcome.lastModified = std::move(headerSink.lastModified);
+    return outcome;
+}
+
+} // namespace
+
+std::string fetchBytes(const std::string& url, const FetchLimits& limits, const std::atomic<bool>* abandon) {
+    const GetRequest request{{"Accept: */*", "Cache-Control: no-cache", "Pragma: no-cache"}, CURL_HTTP_VERSION_1_0};
+    GetOutcome outcome = performGet(url, request, limits, abandon);
+    return outcome.performed ? std::move(outcome.body) : std::string();
+}
+
+ConditionalAnswer fetchIfChanged(const std::string& url, const std::string& etag, const std::string& lastModified,
+                                 const FetchLimits& limits, const std::atomic<bool>* abandon) {
+    GetRequest request{{"Accept: */*"}, CURL_HTTP_VERSION_1_1};
+    // Header values come from the server's own earlier answer: a line break in one
+    // must not smuggle another header into the request.
+    const auto clean = [](const std::string& v) {
+        return v.find_first_of("\r\n") == std::string::npos;
+    };
+    if (!etag.empty() && clean(etag)) {
+        request.headers.push_back("If-None-Match: " + etag);
+    }
+    if (!lastModified.empty() && clean(lastModified)) {
+        request.headers.push_back("If-Modified-Since: " + lastModified);
+    }
+    GetOutcome outcome = performGet(url, request, limits, abandon);
+    ConditionalAnswer answer;
+    answer.reached = outcome.performed;
+    answer.tooLarge = outcome.tooLarge;
+    answer.status = outcome.status;
+    answer.body = std::move(outcome.body);
+    answer.etag = std::move(outcome.etag);
+    answer.lastModified = std::move(outcome.lastModified);
+    return answer;
 }
 
 std::string fetchPageText(const std::string& url, const FetchLimits& limits, const std::atomic<bool>* abandon) {

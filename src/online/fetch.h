@@ -56,6 +56,22 @@ inline constexpr FetchLimits kInterfaceFetchLimits{std::chrono::milliseconds{5'0
 std::string fetchBytes(const std::string& url, const FetchLimits& limits = FetchLimits{},
                        const std::atomic<bool>* abandon = nullptr);
 
+// The answer to a GET that may be answered "304 Not Modified".
+struct ConditionalAnswer {
+    bool reached = false;  // an answer came in whole, within the limits; nothing else below is set otherwise
+    bool tooLarge = false; // not reached because the body passed the cap
+    long status = 0;
+    std::string body;
+    std::string etag; // the answer's validators, to send with the next request
+    std::string lastModified;
+};
+
+// One GET (HTTP/1.1, no cache headers) carrying If-None-Match and If-Modified-Since
+// when they are given, so an unchanged file costs a 304 and no body. The status
+// code comes back as it is: the caller decides what a 404 or a 500 means.
+ConditionalAnswer fetchIfChanged(const std::string& url, const std::string& etag, const std::string& lastModified,
+                                 const FetchLimits& limits, const std::atomic<bool>* abandon = nullptr);
+
 // fetchBytes, then the bytes up to the first zero byte, taken as GBK text.
 std::string fetchPageText(const std::string& url, const FetchLimits& limits = FetchLimits{},
                           const std::atomic<bool>* abandon = nullptr);

@@ -340,6 +340,10 @@ void MainPanel::showEvent(QShowEvent* event) {
 void MainPanel::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.drawPixmap(0, 0, background_);
+    if (!paintedOnce_) {
+        paintedOnce_ = true;
+        QTimer::singleShot(0, this, &MainPanel::firstPainted);
+    }
 }
 
 bool MainPanel::eventFilter(QObject* watched, QEvent* event) {

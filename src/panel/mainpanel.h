@@ -85,6 +85,9 @@ public:
 signals:
     // Once per run, the first time the panel comes up.
     void firstActivated();
+    // Once per run, at the event loop's next turn after the panel was first painted:
+    // what may wait until the teacher sees the panel starts from here.
+    void firstPainted();
     // The system's close command; the panel has already hidden itself.
     void closeRefused();
     void skipPressed();
@@ -101,6 +104,7 @@ private:
     QString skin_;
     QPixmap background_;
     bool activatedOnce_ = false;
+    bool paintedOnce_ = false;
 };
 
 } // namespace tidelark

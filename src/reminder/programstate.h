@@ -1,5 +1,8 @@
 #pragma once
 
+#include "schedule/specialdays.h"
+
+#include <optional>
 #include <string>
 
 namespace tidelark {
@@ -26,6 +29,10 @@ struct ProgramState {
     int dayMonth = 0;
     int dayOfMonth = 0;
 
+    // The school's feed, as followed: its special days and its bell offset. The
+    // teacher's own rules for a date and own offset win over them.
+    SpecialDays schoolDays;
+    std::optional<int> schoolBellOffset;
     // News, weather and update check.
     std::string newsLink;
     bool toastIsNews = false;

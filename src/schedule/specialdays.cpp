@@ -140,6 +140,23 @@ SpecialDays decodeSpecialDays(std::string_view text) {
     return days;
 }
 
+SpecialDays daysInForce(const SpecialDays& own, const SpecialDays& school) {
+    SpecialDays days = own;
+    for (const SpecialDay& d : school) {
+        const bool teacherDecides =
+            std::any_of(own.begin(), own.end(), [&](const SpecialDay& o) { return o.date == d.date; });
+        if (!teacherDecides) {
+            days.push_back(d);
+        }
+    }
+    std::sort(days.begin(), days.end(), [](const SpecialDay& a, const SpecialDay& b) { return a.date < b.date; });
+    return days;
+}
+
+int bellOffsetInForce(int own, std::optional<int> school) {
+    return own != 0 ? own : school.value_or(0);
+}
+
 SpecialDays loadSpecialDays(const ScheduleDatabase& table) {
     return decodeSpecialDays(table.readExtra(kSpecialDaysKey));
 }

@@ -63,6 +63,12 @@ std::string specialDayListText(const SpecialDay& day);
 std::string encodeSpecialDays(const SpecialDays& days);
 SpecialDays decodeSpecialDays(std::string_view text);
 
+// The rules in force: the teacher's own, and the school's for every date the
+// teacher has no rule for.
+SpecialDays daysInForce(const SpecialDays& own, const SpecialDays& school);
+// The bell offset in force: the teacher's own when set (not 0), else the school's.
+int bellOffsetInForce(int own, std::optional<int> school);
+
 // Kept in the schedule's own file, so a copy or backup of it takes them along.
 SpecialDays loadSpecialDays(const ScheduleDatabase& table);
 bool saveSpecialDays(ScheduleDatabase& table, const SpecialDays& days);

@@ -1,9 +1,11 @@
 #include "schedule/specialdaysdialog.h"
 
+#include "online/schoolfeedpoller.h"
 #include "platform/bellclock.h"
 #include "reminder/programstate.h"
 #include "schedule/scheduledatabase.h"
 #include "schedule/scheduleeditor.h"
+#include "schedule/schooltimetables.h"
 #include "schedule/specialdays.h"
 #include "text/gbk.h"
 #include "ui/dialogs.h"
@@ -78,8 +80,9 @@ SpecialDaysDialog::SpecialDaysDialog(SpecialDaysContext context, QWidget* parent
 
     showRules();
     showRuleOfSelectedDate();
+    showSchoolFeed();
     const QSignalBlocker quiet(offsetBox);
-    offsetBox->setValue(c_.bell.offsetSeconds());
+    offsetBox->setValue(loadBellOffset(c_.table));
     showTermStart();
 }
 
@@ -176,6 +179,16 @@ void SpecialDaysDialog::buildMainPage(QWidget* page) {
     importButton = button(page, "按钮导入课表", {16, 376, 160, 28}, QStringLiteral("导入课表（CSES）…"));
     exportButton = button(page, "按钮导出课表", {186, 376, 160, 28}, QStringLiteral("导出课表（CSES）…"));
     closeButton = button(page, "按钮关闭", {484, 376, 100, 28}, QStringLiteral("关闭"));
+    schoolFeedLabel = placedLabel(page, "标签学校数据", {16, kHeight, 360, kSchoolFeedHeight - 8}, QString());
+    schoolTimetableBox = placed(new QComboBox(page), "组合框学校课表", {384, kHeight, 200, 24});
+    schoolTimetableButton =
+        button(page, "按钮从学校课表导入", {384, kHeight + 28, 200, 26}, QStringLiteral("从学校课表导入…"));
+    schoolTimetableBox->hide();
+    schoolTimetableButton->hide();
+    connect(schoolTimetableButton, &QPushButton::clicked, this, &SpecialDaysDialog::importSchoolTimetable);
+    schoolFeedLabel->setWordWrap(true);
+    schoolFeedLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    schoolFeedLabel->hide();
 
     connect(calendar, &QCalendarWidget::selectionChanged, this, &SpecialDaysDialog::showRuleOfSelectedDate);
     connect(ruleBox, &QComboBox::activated, this, &SpecialDaysDialog::chooseRuleForSelectedDate);
@@ -231,13 +244,65 @@ QDate SpecialDaysDialog::today() const {
     return {now.year, now.month, now.day};
 }
 
+void SpecialDaysDialog::showSchoolFeed() {
+    const SchoolFeedPoller* feed = c_.schoolFeed ? c_.schoolFeed() : nullptr;
+    if (feed == nullptr) {
+        return;
+    }
+    const auto stamp = [](const std::optional<LocalDateTime>& t) {
+        return t ? QStringLiteral("%1-%2-%3 %4:%5")
+                       .arg(t->year)
+                       .arg(t->month, 2, 10, QLatin1Char('0'))
+                       .arg(t->day, 2, 10, QLatin1Char('0'))
+                       .arg(t->hour, 2, 10, QLatin1Char('0'))
+                       .arg(t->minute, 2, 10, QLatin1Char('0'))
+                 : QStringLiteral("尚未检查");
+    };
+    const SchoolFeedStatus& s = feed->status();
+    QString text = QStringLiteral("学校数据：%1\n上次检查：%2　数据时间：%3")
+                       .arg(QString::fromStdString(s.feed), stamp(s.lastChecked),
+                            s.made.empty() ? QStringLiteral("（还没有可用的数据）") : QString::fromStdString(s.made));
+    if (!s.lastRefusal.empty()) {
+        text +=
+            QStringLiteral("\n上次拒收（%1）：%2").arg(stamp(s.lastRefusalAt), QString::fromStdString(s.lastRefusal));
+    }
+    schoolFeedLabel->setText(text);
+    const QString chosen = schoolTimetableBox->currentText();
+    schoolTimetableBox->clear();
+    if (feed->content()) {
+        for (const std::string& name : feed->content()->timetables) {
+            schoolTimetableBox->addItem(QString::fromStdString(name.substr(kTimetablesFolder.size())),
+                                        QString::fromStdString(name));
+        }
+    }
+    schoolTimetableBox->setCurrentIndex(std::max(0, schoolTimetableBox->findText(chosen)));
+    schoolTimetableBox->setVisible(schoolTimetableBox->count() > 0);
+    schoolTimetableButton->setVisible(schoolTimetableBox->count() > 0);
+    if (!schoolFeedLabel->isVisible()) {
+        setFixedSize(kWidth, kHeight + kSchoolFeedHeight);
+        pages->setGeometry(0, 0, kWidth, kHeight + kSchoolFeedHeight);
+        schoolFeedLabel->show();
+    }
+    showRules();
+}
+
 void SpecialDaysDialog::showRules() {
-    const SpecialDays coming = comingDays(loadSpecialDays(c_.table), calendarDate(today()));
+    const SpecialDays own = comingDays(loadSpecialDays(c_.table), calendarDate(today()));
+    const SpecialDays coming = comingDays(daysInForce(own, c_.state.schoolDays), calendarDate(today()));
     const QSignalBlocker quiet(comingList);
     comingList->clear();
     calendar->setDateTextFormat(QDate(), QTextCharFormat());
     for (const SpecialDay& day : coming) {
-        auto* item = new QListWidgetItem(uiText(specialDayListText(day)), comingList);
+        const bool mine = std::find(own.begin(), own.end(), day) != own.end();
+        const bool school = std::any_of(c_.state.schoolDays.begin(), c_.state.schoolDays.end(),
+                                        [&](const SpecialDay& d) { return d.date == day.date; });
+        QString text = uiText(specialDayListText(day));
+        if (mine && school) {
+            text += QStringLiteral("（自己设置，优先于学校）");
+        } else if (school) {
+            text += QStringLiteral("（学校）");
+        }
+        auto* item = new QListWidgetItem(text, comingList);
         item->setData(Qt::UserRole, qDate(day.date));
         QTextCharFormat mark;
         mark.setFontWeight(QFont::Bold);
@@ -247,13 +312,13 @@ void SpecialDaysDialog::showRules() {
         mark.setForeground(holiday ? QColor(200, 0, 0) : QColor(0, 0, 0));
         calendar->setDateTextFormat(qDate(day.date), mark);
     }
-    removeButton->setEnabled(!coming.empty());
+    removeButton->setEnabled(!own.empty());
 }
 
 void SpecialDaysDialog::showRuleOfSelectedDate() {
     const CalendarDate date = calendarDate(calendar->selectedDate());
     int index = 0;
-    for (const SpecialDay& day : loadSpecialDays(c_.table)) {
+    for (const SpecialDay& day : daysInForce(loadSpecialDays(c_.table), c_.state.schoolDays)) {
         if (day.date == date) {
             index = day.classesOf == SpecialDay::kHoliday ? kHolidayIndex : day.classesOf;
         }
@@ -297,10 +362,10 @@ void SpecialDaysDialog::changeOffset(int seconds) {
     if (!saveBellOffset(c_.table, seconds)) {
         tell(QStringLiteral("未能保存到课程表文件，请检查文件是否可写。"), true);
         const QSignalBlocker quiet(offsetBox);
-        offsetBox->setValue(c_.bell.offsetSeconds());
+        offsetBox->setValue(loadBellOffset(c_.table));
         return;
     }
-    c_.bell.setOffsetSeconds(seconds);
+    c_.bell.setOffsetSeconds(bellOffsetInForce(seconds, c_.state.schoolBellOffset));
     c_.runScan();
 }
 
@@ -359,8 +424,35 @@ void SpecialDaysDialog::readImportFile() {
     }
     pending_ = std::move(*read.timetable);
     pendingWasGbk_ = read.readAsGbk;
+    pendingSchoolFile_.clear();
+    askAboutPending(QFileInfo(path).fileName());
+}
 
-    QString fileText = QStringLiteral("从文件导入：%1").arg(QFileInfo(path).fileName());
+void SpecialDaysDialog::importSchoolTimetable() {
+    const SchoolFeedPoller* feed = c_.schoolFeed ? c_.schoolFeed() : nullptr;
+    const std::string name = schoolTimetableBox->currentData().toString().toStdString();
+    if (feed == nullptr || !feed->content() || name.empty()) {
+        return;
+    }
+    const auto bytes = feed->content()->timetableBytes.find(name);
+    const FeedFileEntry* entry = feed->content()->index.find(name);
+    if (bytes == feed->content()->timetableBytes.end() || entry == nullptr) {
+        return;
+    }
+    CsesReadResult read = readCses(bytes->second);
+    if (!read.timetable) {
+        tell(uiText(read.problem), true);
+        return;
+    }
+    pending_ = std::move(*read.timetable);
+    pendingWasGbk_ = read.readAsGbk;
+    pendingSchoolFile_ = name;
+    pendingSchoolSha_ = entry->sha256;
+    askAboutPending(QString::fromStdString(name.substr(kTimetablesFolder.size())));
+}
+
+void SpecialDaysDialog::askAboutPending(const QString& fileName) {
+    QString fileText = QStringLiteral("从文件导入：%1").arg(fileName);
     if (pendingWasGbk_) {
         fileText += QStringLiteral("（文件不是 UTF-8 编码，已按 GBK 编码读取）");
     }
@@ -459,6 +551,22 @@ void SpecialDaysDialog::storeChosenClasses() {
     std::vector<std::string> lines;
     for (const PlannedLine& p : plan.lines) {
         lines.push_back(p.line);
+    }
+    if (!pendingSchoolFile_.empty()) {
+        // Remembered, so a later version of the file is offered, touching only these lines.
+        SchoolTimetablePicks picks = loadSchoolTimetablePicks(c_.table);
+        auto pick = std::find_if(picks.begin(), picks.end(),
+                                 [&](const SchoolTimetablePick& p) { return p.file == pendingSchoolFile_; });
+        if (pick == picks.end()) {
+            pick = picks.insert(picks.end(), SchoolTimetablePick{pendingSchoolFile_, {}, {}, {}, {}});
+        }
+        pick->sha256 = pendingSchoolSha_;
+        pick->choice = choice;
+        pick->lines.insert(pick->lines.end(), lines.begin(), lines.end());
+        if (!saveSchoolTimetablePicks(c_.table, picks)) {
+            tell(QStringLiteral("课程已导入，但未能记下它们来自学校课表，以后的更新不会提示。"), true);
+        }
+        pendingSchoolFile_.clear();
     }
     pending_.reset();
     pages->setCurrentIndex(0);

@@ -26,6 +26,7 @@ class BellClock;
 class Dialogs;
 class ScheduleDatabase;
 class ScheduleEditor;
+class SchoolFeedPoller;
 struct ProgramState;
 
 // What the window works on. Everything must outlive it.
@@ -38,6 +39,8 @@ struct SpecialDaysContext {
     std::function<void()> runScan; // the reminders take in a change at once
     // The school's lesson length in minutes, for the classes' ends in an export; empty: 40.
     std::function<int()> lessonLength;
+    // The school's feed when one runs, else null (may be empty: no feed).
+    std::function<const SchoolFeedPoller*()> schoolFeed;
 };
 
 // "调休与放假": the teacher marks dates that follow another weekday's classes
@@ -50,27 +53,34 @@ class SpecialDaysDialog : public QWidget {
 public:
     static constexpr int kWidth = 600;
     static constexpr int kHeight = 420;
+    // The strip that shows the school's feed, below the rest, only on a computer that follows one.
+    static constexpr int kSchoolFeedHeight = 64;
 
     explicit SpecialDaysDialog(SpecialDaysContext context, QWidget* parent = nullptr);
 
     void showAndRaise();
+    // The school's feed: where from, when last checked, the index's time, the last refusal.
+    void showSchoolFeed();
 
     // The rule of the chosen date as the teacher picks it: 0 照常上课, 1-7 按星期N上课, 8 放假.
     void chooseRuleForSelectedDate(int index);
 
     // Main page.
     QStackedWidget* pages;
-    QCalendarWidget* calendar; // 日历
-    QComboBox* ruleBox;        // 组合框安排
-    QListWidget* comingList;   // 列表框特殊日
-    QPushButton* removeButton; // 按钮删除特殊日
-    QSpinBox* offsetBox;       // 编辑框铃声偏差
-    QCheckBox* termStartCheck; // 选择框单双周: the school alternates some classes by week
-    QDateEdit* termStartEdit;  // 编辑框学期第一周: a day of the term's first week
-    QLabel* termWeekLabel;     // 标签本周: which week this is
-    QPushButton* importButton; // 按钮导入课表
-    QPushButton* exportButton; // 按钮导出课表
-    QPushButton* closeButton;  // 按钮关闭
+    QCalendarWidget* calendar;          // 日历
+    QComboBox* ruleBox;                 // 组合框安排
+    QListWidget* comingList;            // 列表框特殊日
+    QPushButton* removeButton;          // 按钮删除特殊日
+    QSpinBox* offsetBox;                // 编辑框铃声偏差
+    QCheckBox* termStartCheck;          // 选择框单双周: the school alternates some classes by week
+    QDateEdit* termStartEdit;           // 编辑框学期第一周: a day of the term's first week
+    QLabel* termWeekLabel;              // 标签本周: which week this is
+    QPushButton* importButton;          // 按钮导入课表
+    QPushButton* exportButton;          // 按钮导出课表
+    QPushButton* closeButton;           // 按钮关闭
+    QLabel* schoolFeedLabel;            // 标签学校数据, hidden without a feed
+    QComboBox* schoolTimetableBox;      // 组合框学校课表: the school's timetables
+    QPushButton* schoolTimetableButton; // 按钮从学校课表导入
     // Import page: the questions about the chosen file.
     QLabel* importFileLabel;         // 标签导入文件
     QLineEdit* importClassEdit;      // 编辑框导入班级
@@ -83,6 +93,9 @@ public:
 
 public slots:
     void importSchedule(); // asks for a file, reads it and asks what to take
+    // The same questions for the chosen timetable of the school's feed; what is
+    // taken is remembered, so a later version of the file can be offered.
+    void importSchoolTimetable();
     void exportSchedule(); // asks where, writes the week
     void confirmImport();  // stores what the teacher chose
     void removeSelectedDay();
@@ -98,6 +111,7 @@ private:
     void showTermStart();
     void showTermWeek();
     void readImportFile();
+    void askAboutPending(const QString& fileName);
     void storeChosenClasses();
     void tell(const QString& text, bool failed);
     QDate today() const;
@@ -105,6 +119,8 @@ private:
     SpecialDaysContext c_;
     std::optional<CsesTimetable> pending_; // the file read for import, while the questions are open
     bool pendingWasGbk_ = false;           // that file was read as GBK
+    std::string pendingSchoolFile_;        // the school's timetable being imported, with its SHA-256
+    std::string pendingSchoolSha_;
 };
 
 } // namespace tidelark

@@ -66,6 +66,8 @@ struct AppHost {
     FetchLimits interfaceFetchLimits = kInterfaceFetchLimits;
     // The rings that come with the program: none.
     std::filesystem::path ringFolder;
+    // No school feed unless a test sets one: the machine's own configuration is never read.
+    SchoolFeedConfig schoolFeed;
     std::unique_ptr<Application> app;
 
     AppHost() {
@@ -111,6 +113,10 @@ struct AppHost {
         env.interfaceFetchLimits = interfaceFetchLimits;
         env.autostart = std::make_unique<XdgAutostart>(autostartFolder(), executable());
         env.ringFolder = ringFolder;
+        env.schoolFeed = schoolFeed;
+        env.pollRandom = [] {
+            return 0.5; // the poll spread's middle: exactly the school's interval
+        };
         if (hasTray.has_value()) {
             env.trayAvailable = [this] {
                 return *hasTray;

@@ -106,3 +106,29 @@ TEST(Endpoints, ConfigurationDirectoriesFollowXdg) {
 
 } // namespace
 } // namespace tidelark
+
+namespace tidelark {
+namespace {
+
+TEST(SchoolFeedConfigReading, BothKeysOrNothingRuns) {
+    ConfigTree tree;
+    EXPECT_FALSE(readSchoolFeedConfig({tree.user, tree.system}).config.isSet());
+
+    // The machine's file names the feed and a key beside itself; a user's file may not
+    // point the computer elsewhere with a bad address.
+    ConfigTree::write(tree.system, "[school]\nfeed=http://intranet.school.example/feed/\npublic_key=school.pub\n");
+    ConfigTree::write(tree.user, "[school]\nfeed=ftp://elsewhere.example/\ncolour=red\n");
+    const SchoolFeedConfigReading reading = readSchoolFeedConfig({tree.user, tree.system});
+    EXPECT_TRUE(reading.config.isSet());
+    EXPECT_EQ(reading.config.feed, "http://intranet.school.example/feed/");
+    EXPECT_EQ(reading.config.publicKey, tree.system / "Tidelark" / "school.pub");
+    EXPECT_EQ(reading.problems.size(), 2u);
+
+    // Only the feed, no key: nothing of the feed runs.
+    ConfigTree only;
+    ConfigTree::write(only.system, "[school]\nfeed=http://intranet.school.example/feed/\n");
+    EXPECT_FALSE(readSchoolFeedConfig({only.user, only.system}).config.isSet());
+}
+
+} // namespace
+} // namespace tidelark
