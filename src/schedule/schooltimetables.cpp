@@ -2,6 +2,7 @@
 
 #include "schedule/entryline.h"
 #include "schedule/scheduledatabase.h"
+#include "schedule/weekrules.h"
 #include "text/gbk.h"
 
 #include <QByteArray>
@@ -108,23 +109,28 @@ SchoolTimetableUpdate planSchoolTimetableUpdate(const SchoolTimetablePick& pick,
         return update;
     }
     StoredWeek week = storedWeekOf(table);
+    WeekRules rules = loadWeekRules(table);
     for (const std::string& line : pick.lines) {
         const int day = ScheduleEntryLine::weekdayDigit(line);
         const int slot = ScheduleEntryLine::slotNumber(line);
         if (day < 1 || day > 7 || slot < 1 || slot > 15 || week[day - 1][slot - 1] != line) {
             continue; // changed or removed by the teacher: no longer the school's to change
         }
-        const bool stays = std::any_of(whole.lines.begin(), whole.lines.end(),
-                                       [&](const PlannedLine& p) { return classKey(p.line) == classKey(line); });
+        // A class moved to other weeks (every week to odd weeks, say) is a new class.
+        const WeekRule weeks = weekRuleOf(rules, line);
+        const bool stays = std::any_of(whole.lines.begin(), whole.lines.end(), [&](const PlannedLine& p) {
+            return classKey(p.line) == classKey(line) && p.weeks == weeks;
+        });
         if (stays) {
             update.keptLines.push_back(line);
         } else {
             update.cancelled.push_back(PlannedLine{day, slot, line});
             week[day - 1][slot - 1].clear(); // its slot is free for the new classes
+            rules = withWeekRule(std::move(rules), day, slot, WeekRule::Every);
         }
     }
     // The new classes go into the week as the import puts them; those still stored are skipped.
-    update.added = planCsesImport(newVersion, pick.choice, week);
+    update.added = planCsesImport(newVersion, pick.choice, week, rules);
     if (!update.added.problem.empty()) {
         update.problem = update.added.problem;
     }
@@ -156,10 +162,18 @@ bool applySchoolTimetableUpdate(ScheduleDatabase& table, SchoolTimetablePick& pi
     for (const PlannedLine& c : update.cancelled) {
         writes.push_back({c.slot, c.weekday, std::string()});
     }
+    // The weeks of the slots go with the lines, in the same transaction: a freed
+    // slot keeps no rule, a new class of odd or even weeks stays one.
+    const WeekRules storedRules = loadWeekRules(table);
+    WeekRules rules = storedRules;
+    for (const PlannedLine& c : update.cancelled) {
+        rules = withWeekRule(std::move(rules), c.weekday, c.slot, WeekRule::Every);
+    }
     for (const PlannedLine& a : update.added.lines) {
         writes.push_back({a.slot, a.weekday, a.line});
+        rules = withWeekRule(std::move(rules), a.weekday, a.slot, a.weeks);
     }
-    if (!writes.empty() && !table.writeFields(writes)) {
+    if (!writes.empty() && !table.writeFields(writes, weekRulesChange(storedRules, rules))) {
         return false;
     }
     pick.sha256 = newSha256;
