@@ -163,7 +163,7 @@ void SpecialDaysDialog::buildMainPage(QWidget* page) {
     offsetBox->setSuffix(QStringLiteral(" 秒"));
     offsetBox->setKeyboardTracking(false);
     auto* hint =
-        placedLabel(page, "标签偏差说明", {196, 312, 388, 36},
+        placedLabel(page, "标签偏差说明", {196, 310, 388, 36},
                     QStringLiteral("铃声比电脑时间晚响填正数，早响填负数。\n只影响上课提醒，显示的日期和时间不变。"));
     hint->setStyleSheet(QStringLiteral("color: #555b66;"));
 
@@ -278,11 +278,13 @@ void SpecialDaysDialog::showSchoolFeed() {
     schoolTimetableBox->setCurrentIndex(std::max(0, schoolTimetableBox->findText(chosen)));
     schoolTimetableBox->setVisible(schoolTimetableBox->count() > 0);
     schoolTimetableButton->setVisible(schoolTimetableBox->count() > 0);
-    if (!schoolFeedLabel->isVisible()) {
-        setFixedSize(kWidth, kHeight + kSchoolFeedHeight);
-        pages->setGeometry(0, 0, kWidth, kHeight + kSchoolFeedHeight);
-        schoolFeedLabel->show();
-    }
+    // The strip is as tall as its text needs (a refusal's reason takes lines of its own).
+    constexpr int kMargin = 8;
+    const int strip = std::max(kSchoolFeedHeight, schoolFeedLabel->heightForWidth(schoolFeedLabel->width()) + kMargin);
+    schoolFeedLabel->resize(schoolFeedLabel->width(), strip - kMargin);
+    setFixedSize(kWidth, kHeight + strip);
+    pages->setGeometry(0, 0, kWidth, kHeight + strip);
+    schoolFeedLabel->show();
     showRules();
 }
 

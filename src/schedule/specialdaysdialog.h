@@ -53,7 +53,8 @@ class SpecialDaysDialog : public QWidget {
 public:
     static constexpr int kWidth = 600;
     static constexpr int kHeight = 420;
-    // The strip that shows the school's feed, below the rest, only on a computer that follows one.
+    // The strip that shows the school's feed, below the rest, only on a computer that follows one;
+    // at least this tall, taller when its text needs it.
     static constexpr int kSchoolFeedHeight = 64;
 
     explicit SpecialDaysDialog(SpecialDaysContext context, QWidget* parent = nullptr);

@@ -1,4 +1,5 @@
 #include "apphost.h"
+#include "windowchecks.h"
 
 #include "online/schoolfeedpoller.h"
 #include "panel/mainpanel.h"
@@ -13,6 +14,7 @@
 #include "support/schooloffice.h"
 #include "ui/qtext.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,8 +28,11 @@ namespace tidelark {
 
 using testing::AppHost;
 using testing::classLine;
+using testing::clippedControls;
 using testing::NginxServer;
+using testing::overlappingControls;
 using testing::readAll;
+using testing::saveShot;
 using testing::SchoolOffice;
 using testing::ToastClicker;
 
@@ -63,6 +68,19 @@ void waitForFirstLook(Application& app) {
 SpecialDaysDialog* openDialog(Application& app) {
     app.openSpecialDays();
     return app.panel().findChild<SpecialDaysDialog*>();
+}
+
+// The school's strip comes below the rest of the window, the term's first week
+// included: no control cut off or covered, and its text whole.
+void checkStripWhole(SpecialDaysDialog* d) {
+    QVERIFY(d->termStartCheck->isVisible() && d->schoolFeedLabel->isVisible());
+    QCOMPARE_GE(d->height(), SpecialDaysDialog::kHeight + SpecialDaysDialog::kSchoolFeedHeight);
+    const QStringList cut = clippedControls(d);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(", ")));
+    const QStringList covered = overlappingControls(d);
+    QVERIFY2(covered.isEmpty(), qPrintable(covered.join(", ")));
+    QLabel* strip = d->schoolFeedLabel;
+    QCOMPARE_LE(strip->heightForWidth(strip->width()), strip->height());
 }
 
 // One class's timetable as the school publishes it: Chinese with 王老师, maths with
@@ -214,6 +232,12 @@ void SchoolFeedTest::aRefusedFeedChangesNothing() {
     SpecialDaysDialog* d = openDialog(app);
     QVERIFY(d->schoolFeedLabel->text().contains(QStringLiteral("上次拒收")));
     QVERIFY(d->schoolFeedLabel->text().contains(QStringLiteral("签名")));
+    // The refusal's reason takes lines of its own: the strip grows to hold them.
+    checkStripWhole(d);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    saveShot(d, QStringLiteral("special-days-school-feed-refused"));
 
     // Offline the next morning: a new run follows the last good copy from the data folder.
     school.server->stop();
@@ -267,6 +291,11 @@ void SchoolFeedTest::aChangedTimetableIsOfferedAndAppliedOnConfirmation() {
     // The teacher takes their Chinese lessons from the school's file, once.
     SpecialDaysDialog* d = openDialog(app);
     QVERIFY(d->schoolTimetableButton->isVisible());
+    checkStripWhole(d);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    saveShot(d, QStringLiteral("special-days-school-feed"));
     QCOMPARE(d->schoolTimetableBox->currentText(), QStringLiteral("初一2班.yaml"));
     d->schoolTimetableButton->click();
     QCOMPARE(d->pages->currentIndex(), 1);

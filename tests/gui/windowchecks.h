@@ -38,6 +38,31 @@ inline QStringList clippedControls(const QWidget* window, const QStringList& ign
     return out;
 }
 
+// The pairs of visible named controls of `window` that lie over one another, each as
+// "a / b": one covers part of the other. Controls are compared with those of the same
+// parent only (a control's own parts lie inside it by design); Qt's own inner parts
+// and the names in `ignored` are left out.
+inline QStringList overlappingControls(const QWidget* window, const QStringList& ignored = {}) {
+    QStringList out;
+    const auto counts = [&](const QWidget* w) {
+        const QString name = w->objectName();
+        return !w->isWindow() && !name.isEmpty() && !name.startsWith(QLatin1String("qt_")) && !ignored.contains(name) &&
+               w->isVisibleTo(window);
+    };
+    const QList<QWidget*> all = window->findChildren<QWidget*>();
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        for (qsizetype j = i + 1; j < all.size(); ++j) {
+            const QWidget* a = all[i];
+            const QWidget* b = all[j];
+            if (a->parentWidget() == b->parentWidget() && counts(a) && counts(b) &&
+                a->geometry().intersects(b->geometry())) {
+                out << a->objectName() + QStringLiteral(" / ") + b->objectName();
+            }
+        }
+    }
+    return out;
+}
+
 // The named pictures and button icons of `window` that hold fewer pixels than the
 // screen shows them on at its density (`ratio`): on a 150 % or 200 % screen they
 // would be scaled up from a small picture and look blurred. Each as "name WxH for wxh".
