@@ -1,5 +1,7 @@
 #include "online/fetch.h"
 
+#include "online/headerlines.h"
+
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -26,32 +28,6 @@ struct BodySink {
     std::size_t cap = 0;
     bool overflowed = false;
 };
-
-char lowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (lowerAscii(text[i]) != lowerAscii(prefix[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
-std::string_view trimmedLine(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
-        s.remove_suffix(1);
-    }
-    return s;
-}
 
 // The scheme an address names ("https" of "HTTPS://host/"), lower case; empty for a
 // relative address ("/next", "//host/next"), which keeps the scheme it came from.
@@ -127,7 +103,7 @@ bool RedirectGuard::allowHeaderLine(std::string_view line) {
     if (!redirecting_ || !startsWithIgnoringCase(line, "Location:")) {
         return true;
     }
-    const std::string scheme = schemeOf(trimmedLine(line.substr(9)));
+    const std::string scheme = schemeOf(trimmedHeaderValue(line.substr(9)));
     if (scheme.empty()) {
         return true;
     }
@@ -189,9 +165,9 @@ std::size_t onHeaderLineKept(char* data, std::size_t size, std::size_t count, vo
         sink->etag.clear();
         sink->lastModified.clear();
     } else if (startsWithIgnoringCase(line, "ETag:")) {
-        sink->etag = std::string(trimmedLine(line.substr(5)));
+        sink->etag = std::string(trimmedHeaderValue(line.substr(5)));
     } else if (startsWithIgnoringCase(line, "Last-Modified:")) {
-        sink->lastModified = std::string(trimmedLine(line.substr(14)));
+        sink->lastModified = std::string(trimmedHeaderValue(line.substr(14)));
     }
     return length;
 }

@@ -2,6 +2,7 @@
 
 #include "online/downloadrules.h"
 #include "online/fetch.h"
+#include "online/headerlines.h"
 #include "platform/clock.h"
 #include "text/gbk.h"
 
@@ -11,36 +12,6 @@
 #include <vector>
 
 namespace tidelark {
-
-namespace {
-
-char lowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (lowerAscii(text[i]) != lowerAscii(prefix[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
-        s.remove_suffix(1);
-    }
-    return s;
-}
-
-} // namespace
 
 // The asynchronous HTTP request the download drives: one GET at a time, polled, abortable.
 // Only a 206 answer's body is kept, and never more than one range of it; any other
@@ -185,11 +156,11 @@ private:
                 }
                 const std::size_t reasonAt = line.find(' ', codeAt + 1);
                 if (reasonAt != std::string_view::npos) {
-                    self->statusText_ = std::string(trimmed(line.substr(reasonAt + 1)));
+                    self->statusText_ = std::string(trimmedHeaderValue(line.substr(reasonAt + 1)));
                 }
             }
         } else if (startsWithIgnoringCase(line, "Content-Range:")) {
-            self->contentRange_ = std::string(trimmed(line.substr(14)));
+            self->contentRange_ = std::string(trimmedHeaderValue(line.substr(14)));
         }
         return length;
     }

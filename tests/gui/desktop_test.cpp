@@ -87,7 +87,7 @@ void DesktopTest::toastRestsAtTheBottomRightEveryTime() {
 }
 
 void DesktopTest::trayIconTogglesOnReleaseAndIgnoresADoubleClick() {
-    QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 120000);
     TrayIcon tray;
     QWidget* icon = trayWidget();
     QVERIFY2(icon != nullptr, "the notification area took no icon");

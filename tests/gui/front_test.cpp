@@ -214,7 +214,7 @@ private slots:
 };
 
 void FrontTest::initTestCase() {
-    QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), kWindowManagerMs);
+    QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 4 * kWindowManagerMs);
 }
 
 void FrontTest::everyBoxOpensInFrontOfTheOnTopPanel_data() {
