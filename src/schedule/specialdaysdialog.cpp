@@ -25,6 +25,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -258,10 +259,27 @@ void SpecialDaysDialog::showSchoolFeed() {
                        .arg(t->minute, 2, 10, QLatin1Char('0'))
                  : QStringLiteral("尚未检查");
     };
+    // The school's own time as a teacher reads it ("2027-01-04 07:00 +08:00"), with its zone,
+    // which may differ from the computer's.
+    const auto madeText = [](const std::string& made) {
+        const QString t = QString::fromStdString(made);
+        if (t.isEmpty()) {
+            return QStringLiteral("（还没有可用的数据）");
+        }
+        if (t.size() < 19 || t[10] != QLatin1Char('T')) {
+            return t;
+        }
+        QString zone = t.mid(19);
+        const qsizetype fraction = zone.indexOf(QRegularExpression(QStringLiteral("[^.0-9]")));
+        zone = fraction < 0 ? QString() : zone.mid(fraction);
+        return t.left(10) + QLatin1Char(' ') + t.mid(11, 5) +
+               (zone == QStringLiteral("Z") ? QStringLiteral(" UTC")
+                : zone.isEmpty()            ? QString()
+                                            : QLatin1Char(' ') + zone);
+    };
     const SchoolFeedStatus& s = feed->status();
-    QString text = QStringLiteral("学校数据：%1\n上次检查：%2　数据时间：%3")
-                       .arg(QString::fromStdString(s.feed), stamp(s.lastChecked),
-                            s.made.empty() ? QStringLiteral("（还没有可用的数据）") : QString::fromStdString(s.made));
+    QString text = QStringLiteral("学校数据：%1\n上次检查：%2\n数据时间：%3")
+                       .arg(QString::fromStdString(s.feed), stamp(s.lastChecked), madeText(s.made));
     if (!s.lastRefusal.empty()) {
         text +=
             QStringLiteral("\n上次拒收（%1）：%2").arg(stamp(s.lastRefusalAt), QString::fromStdString(s.lastRefusal));

@@ -173,7 +173,7 @@ void SchoolFeedTest::makeUpDayHolidayAndBellComeFromTheFeed() {
     QVERIFY(d != nullptr);
     QVERIFY(d->schoolFeedLabel->isVisible());
     QVERIFY(d->schoolFeedLabel->text().contains(QString::fromStdString(school.server->baseUrl())));
-    QVERIFY(d->schoolFeedLabel->text().contains(QStringLiteral("数据时间：2026-12-18T07:00:00+08:00")));
+    QVERIFY(d->schoolFeedLabel->text().contains(QStringLiteral("数据时间：2026-12-18 07:00 +08:00")));
     QVERIFY(!d->schoolFeedLabel->text().contains(QStringLiteral("上次拒收")));
     QCOMPARE(d->comingList->count(), 1); // Monday 21 on: the holiday
     QCOMPARE(d->comingList->item(0)->text(), QStringLiteral("12月21日 星期1  放假（学校）"));
