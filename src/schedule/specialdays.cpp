@@ -26,17 +26,7 @@ int daysInMonth(int year, int month) {
 
 // A number of exactly `width` ASCII digits.
 std::optional<int> digits(std::string_view text, std::size_t width) {
-    if (text.size() != width) {
-        return std::nullopt;
-    }
-    int value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') {
-            return std::nullopt;
-        }
-        value = value * 10 + (c - '0');
-    }
-    return value;
+    return text.size() == width ? asciiDigits(text) : std::nullopt;
 }
 
 } // namespace

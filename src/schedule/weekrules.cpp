@@ -3,6 +3,7 @@
 #include "platform/bellclock.h"
 #include "schedule/entryline.h"
 #include "text/gbk.h"
+#include "text/textops.h"
 
 namespace tidelark {
 
@@ -15,17 +16,7 @@ long long dayNumber(CalendarDate d) {
 }
 
 std::optional<int> smallNumber(std::string_view text) {
-    if (text.empty() || text.size() > 2) {
-        return std::nullopt;
-    }
-    int value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') {
-            return std::nullopt;
-        }
-        value = value * 10 + (c - '0');
-    }
-    return value;
+    return text.size() <= 2 ? asciiDigits(text) : std::nullopt;
 }
 
 } // namespace

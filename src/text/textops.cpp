@@ -220,6 +220,21 @@ int textToInteger(std::string_view text) {
     return static_cast<int>(value);
 }
 
+std::optional<int> asciiDigits(std::string_view text) {
+    constexpr std::size_t kMostDigits = 9; // within int, whatever the digits
+    if (text.empty() || text.size() > kMostDigits) {
+        return std::nullopt;
+    }
+    int value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
 int clampToInt(long long value) {
     return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
 }

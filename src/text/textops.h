@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,11 @@ double textToNumber(std::string_view text);
 // textToNumber cut to a whole number (toward zero) and held within the range of
 // int, so that a typed "99999999999" or "1e999" cannot overflow a counter.
 int textToInteger(std::string_view text);
+
+// The value of a text made of ASCII digits only, one to nine of them; none for
+// anything else (a sign, a blank, a full-width digit): the strict reading of a
+// number the program wrote itself.
+std::optional<int> asciiDigits(std::string_view text);
 
 // A 64-bit result held within the range of int (sums of hours and minutes from
 // a class line whose columns hold huge numbers).

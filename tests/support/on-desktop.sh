@@ -35,10 +35,32 @@ if [ "$compositor" = 1 ]; then
     sleep 0.3
 fi
 
-trayer --edge bottom --align right --widthtype request --heighttype pixel --height 24 >"$dir/trayer.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 600); do xdotool search --classname trayer >/dev/null 2>&1 && break; sleep 0.05; done
-sleep 0.3 # the tray takes its selection once its window is up
+# Whether a notification area holds the screen's tray selection.
+tray_owned() {
+    /usr/bin/python3 - <<'PY'
+import ctypes, sys
+x = ctypes.cdll.LoadLibrary("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XGetSelectionOwner.restype = ctypes.c_ulong
+x.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+d = x.XOpenDisplay(None)
+sys.exit(0 if d and x.XGetSelectionOwner(d, x.XInternAtom(d, b"_NET_SYSTEM_TRAY_S0", 0)) else 1)
+PY
+}
+
+# The tray is up once it holds the selection; one that has not taken it after a
+# while is started again (a busy machine has been seen to lose one).
+for attempt in 1 2 3; do
+    trayer --edge bottom --align right --widthtype request --heighttype pixel --height 24 >>"$dir/trayer.log" 2>&1 &
+    pids+=($!)
+    for _ in $(seq 300); do tray_owned && break; sleep 0.1; done
+    tray_owned && break
+    echo "on-desktop: the tray has no selection after 30 s (try $attempt); trayer said:" >&2
+    cat "$dir/trayer.log" >&2
+    kill "${pids[-1]}" 2>/dev/null || true
+done
 
 export QT_QPA_PLATFORM=xcb
 "$@"

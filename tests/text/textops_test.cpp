@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,24 @@ TEST(TextBetween, VersionMarkerWithoutEndMarkerIsEmpty) {
     const std::string page = "<p>" + gbk("版本=") + "3.1105";
     EXPECT_EQ(textBetween(page, gbk("版本="), "</p>"), "");
     EXPECT_EQ(textBetween(page + "</p>x</p>", gbk("版本="), "</p>"), "3.1105");
+}
+
+TEST(AsciiDigits, ReadsOnlyPlainDigits) {
+    const struct {
+        std::string_view text;
+        std::optional<int> value;
+    } cases[] = {{"0", 0},
+                 {"07", 7},
+                 {"123456789", 123456789},
+                 {"", std::nullopt},
+                 {"1234567890", std::nullopt},
+                 {"4a", std::nullopt},
+                 {" 4", std::nullopt},
+                 {"-4", std::nullopt},
+                 {"\xA3\xB4", std::nullopt}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(asciiDigits(c.text), c.value) << c.text;
+    }
 }
 
 TEST(RemoveSpaces, DropsAsciiAndWholeFullWidthSpaces) {
