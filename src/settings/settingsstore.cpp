@@ -1,5 +1,6 @@
 #include "settings/settingsstore.h"
 
+#include "lesson/lessonrules.h"
 #include "platform/durablefile.h"
 #include "text/textops.h"
 
@@ -90,7 +91,7 @@ int SettingsStore::healthPeriodFromStore() const {
 
 int SettingsStore::lessonLengthFromStore() const {
     return minutesFromText(readSettingText(kLessonLengthFile), kMinLessonLength, kMaxLessonLength,
-                           kDefaultLessonLength);
+                           kLessonLength);
 }
 
 int SettingsStore::reminderLeadFromStore() const {

@@ -66,7 +66,6 @@ private:
 // The decision behind healthPeriodFromStore, on the stored text itself.
 int healthPeriodFromText(std::string_view storedMinutes);
 
-inline constexpr int kDefaultLessonLength = 40;
 inline constexpr int kMinLessonLength = 30;
 inline constexpr int kMaxLessonLength = 60;
 inline constexpr int kDefaultReminderLead = 5;

@@ -3,6 +3,7 @@
 
 #include "panel/trayicon.h"
 #include "reminder/notificationtoast.h"
+#include "toastonscreen.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -13,6 +14,7 @@
 #include <QTimer>
 
 using namespace tidelark;
+using namespace tidelark::testing;
 
 namespace {
 
@@ -20,15 +22,6 @@ QWidget* trayWidget() {
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (w->inherits("QSystemTrayIconSys")) {
             return w;
-        }
-    }
-    return nullptr;
-}
-
-NotificationToast* toastOnScreen() {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (auto* toast = qobject_cast<NotificationToast*>(w); toast != nullptr && toast->isVisible()) {
-            return toast;
         }
     }
     return nullptr;

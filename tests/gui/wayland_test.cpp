@@ -3,6 +3,7 @@
 // exactly as its main() does.
 
 #include "apphost.h"
+#include "toastonscreen.h"
 
 #include "lesson/floatingstatuswindow.h"
 #include "platform/displayplatform.h"
@@ -20,19 +21,6 @@
 
 using namespace tidelark;
 using namespace tidelark::testing;
-
-namespace {
-
-NotificationToast* toastOnScreen() {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (auto* toast = qobject_cast<NotificationToast*>(w); toast != nullptr && toast->isVisible()) {
-            return toast;
-        }
-    }
-    return nullptr;
-}
-
-} // namespace
 
 class WaylandTest : public QObject {
     Q_OBJECT
