@@ -90,8 +90,7 @@ int SettingsStore::healthPeriodFromStore() const {
 }
 
 int SettingsStore::lessonLengthFromStore() const {
-    return minutesFromText(readSettingText(kLessonLengthFile), kMinLessonLength, kMaxLessonLength,
-                           kLessonLength);
+    return minutesFromText(readSettingText(kLessonLengthFile), kMinLessonLength, kMaxLessonLength, kLessonLength);
 }
 
 int SettingsStore::reminderLeadFromStore() const {
