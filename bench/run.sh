@@ -2,7 +2,10 @@
 # Builds the benchmarks in their own build directory and runs them:
 #   1. the start-up comparison: the program, built to end after its panel's first
 #      paint, against the floor program, run alternately; medians of CPU time
-#      (the kernel's accounting of the process) and of peak memory, and the ratios;
+#      (the kernel's accounting of the process) and of peak memory, and the ratios.
+#      The program starts twice over: on an empty schedule, and on an ordinary week
+#      whose today has classes around the present hour (bench/seed.cpp), the start
+#      a teacher's computer makes on a school day;
 #   2. the table, text and scan benchmarks (Google Benchmark), medians of
 #      repetitions, with the ratios of the record-by-record reads to the one-read forms.
 # Usage: bench/run.sh [--runs N] [--instructions] [--only startup|micro]
@@ -34,7 +37,7 @@ if command -v ccache >/dev/null; then
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTIDELARK_BENCH=ON "${launcher[@]}" >/dev/null
-cmake --build "$build" -j"$(nproc)" --target tidelark_floor tidelark_startup tidelark_bench >/dev/null
+cmake --build "$build" -j"$(nproc)" --target tidelark_floor tidelark_startup tidelark_seed tidelark_bench >/dev/null
 
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 export TZ=${TZ:-UTC}
@@ -45,10 +48,19 @@ trap 'rm -rf "$runtime"' EXIT
 export XDG_RUNTIME_DIR=$runtime
 
 if [[ $only != micro ]]; then
-    python3 - "$build/bench/tidelark_startup" "$build/bench/tidelark_floor" "$runs" "$instructions" <<'PY'
+    # The program keeps its schedule and settings beside itself: one copy of it per
+    # schedule, each in its own folder.
+    for table in empty seeded; do
+        mkdir -p "$runtime/$table"
+        cp "$build/bench/tidelark_startup" "$runtime/$table/"
+    done
+    "$build/bench/tidelark_seed" "$runtime/seeded"
+    python3 - "$runtime/empty/tidelark_startup" "$runtime/seeded/tidelark_startup" "$build/bench/tidelark_floor" \
+        "$runs" "$instructions" <<'PY'
 import os, re, statistics, subprocess, sys
 
-program, floor, runs, instructions = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4] == "1"
+empty, seeded, floor, runs, instructions = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4]), sys.argv[5] == "1"
+programs = {"empty": empty, "today's": seeded}
 
 def one_run(exe):
     pid = os.fork()
@@ -62,36 +74,36 @@ def one_run(exe):
         sys.exit(f"{exe} ended with {status}")
     return (usage.ru_utime + usage.ru_stime) * 1000.0, usage.ru_maxrss / 1024.0
 
-for exe in (program, floor, program, floor):  # warm-up: page cache, font cache, the table file
+order = [empty, floor, seeded, floor]
+for exe in order:  # warm-up: page cache, font cache, the table files
     one_run(exe)
 
-samples = {program: [], floor: []}
+samples = {exe: [] for exe in order}
 for _ in range(runs):
-    for exe in (program, floor):
+    for exe in order:
         samples[exe].append(one_run(exe))
 
 def medians(exe):
-    cpu = statistics.median(s[0] for s in samples[exe])
-    rss = statistics.median(s[1] for s in samples[exe])
-    return cpu, rss
+    return statistics.median(s[0] for s in samples[exe]), statistics.median(s[1] for s in samples[exe])
 
-p_cpu, p_rss = medians(program)
 f_cpu, f_rss = medians(floor)
 print(f"start-up to the first paint, {runs} alternating runs each, medians")
-print(f"  {'':10} {'CPU ms':>8} {'peak MiB':>9}")
-print(f"  {'program':10} {p_cpu:8.1f} {p_rss:9.1f}")
+print(f"  {'schedule':10} {'CPU ms':>8} {'peak MiB':>9} {'CPU ratio':>10} {'memory ratio':>13}")
+for name, exe in programs.items():
+    p_cpu, p_rss = medians(exe)
+    print(f"  {name:10} {p_cpu:8.1f} {p_rss:9.1f} {p_cpu / f_cpu:9.2f}x {p_rss / f_rss:12.2f}x")
 print(f"  {'floor':10} {f_cpu:8.1f} {f_rss:9.1f}")
-print(f"  {'ratio':10} {p_cpu / f_cpu:7.2f}x {p_rss / f_rss:8.2f}x")
 
 if instructions:
     def count(exe):
         out = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null", exe],
                              capture_output=True, text=True).stderr
         return int(re.search(r"Collected : (\d+)", out).group(1))
-    p_ins = statistics.median(count(program) for _ in range(3))
     f_ins = statistics.median(count(floor) for _ in range(3))
-    print(f"  instructions (callgrind): program {p_ins / 1e6:.0f} M, floor {f_ins / 1e6:.0f} M, "
-          f"ratio {p_ins / f_ins:.2f}x")
+    print(f"  instructions (callgrind), medians of 3: floor {f_ins / 1e6:.0f} M")
+    for name, exe in programs.items():
+        p_ins = statistics.median(count(exe) for _ in range(3))
+        print(f"  {name:10} {p_ins / 1e6:6.0f} M, ratio {p_ins / f_ins:.2f}x")
 PY
 fi
 
