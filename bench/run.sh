@@ -5,7 +5,9 @@
 #      (the kernel's accounting of the process) and of peak memory, and the ratios.
 #      The program starts twice over: on an empty schedule, and on an ordinary week
 #      whose today has classes around the present hour (bench/seed.cpp), the start
-#      a teacher's computer makes on a school day;
+#      a teacher's computer makes on a school day. Beside the floor, a second floor
+#      shows the panel's texts in the panel's fonts (see bench/floor.cpp): the part
+#      of the cost that is the panel's look rather than the program's work;
 #   2. the table, text and scan benchmarks (Google Benchmark), medians of
 #      repetitions, with the ratios of the record-by-record reads to the one-read forms.
 # Usage: bench/run.sh [--runs N] [--instructions] [--only startup|micro]
@@ -37,7 +39,7 @@ if command -v ccache >/dev/null; then
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTIDELARK_BENCH=ON "${launcher[@]}" >/dev/null
-cmake --build "$build" -j"$(nproc)" --target tidelark_floor tidelark_startup tidelark_seed tidelark_bench >/dev/null
+cmake --build "$build" -j"$(nproc)" --target tidelark_floor tidelark_floor_texts tidelark_startup tidelark_seed tidelark_bench >/dev/null
 
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 export TZ=${TZ:-UTC}
@@ -56,10 +58,11 @@ if [[ $only != micro ]]; then
     done
     "$build/bench/tidelark_seed" "$runtime/seeded"
     python3 - "$runtime/empty/tidelark_startup" "$runtime/seeded/tidelark_startup" "$build/bench/tidelark_floor" \
-        "$runs" "$instructions" <<'PY'
+        "$build/bench/tidelark_floor_texts" "$runs" "$instructions" <<'PY'
 import os, re, statistics, subprocess, sys
 
-empty, seeded, floor, runs, instructions = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4]), sys.argv[5] == "1"
+empty, seeded, floor, texts, runs = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4], int(sys.argv[5])
+instructions = sys.argv[6] == "1"
 programs = {"empty": empty, "today's": seeded}
 
 def one_run(exe):
@@ -74,7 +77,7 @@ def one_run(exe):
         sys.exit(f"{exe} ended with {status}")
     return (usage.ru_utime + usage.ru_stime) * 1000.0, usage.ru_maxrss / 1024.0
 
-order = [empty, floor, seeded, floor]
+order = [empty, floor, seeded, texts]
 for exe in order:  # warm-up: page cache, font cache, the table files
     one_run(exe)
 
@@ -87,12 +90,16 @@ def medians(exe):
     return statistics.median(s[0] for s in samples[exe]), statistics.median(s[1] for s in samples[exe])
 
 f_cpu, f_rss = medians(floor)
-print(f"start-up to the first paint, {runs} alternating runs each, medians")
-print(f"  {'schedule':10} {'CPU ms':>8} {'peak MiB':>9} {'CPU ratio':>10} {'memory ratio':>13}")
+t_cpu, t_rss = medians(texts)
+print(f"start-up to the first paint, {runs} alternating runs each, medians; ratios to the floor "
+      f"and, in brackets, to the floor with the panel's texts")
+print(f"  {'schedule':12} {'CPU ms':>8} {'peak MiB':>9} {'CPU ratio':>16} {'memory ratio':>16}")
 for name, exe in programs.items():
     p_cpu, p_rss = medians(exe)
-    print(f"  {name:10} {p_cpu:8.1f} {p_rss:9.1f} {p_cpu / f_cpu:9.2f}x {p_rss / f_rss:12.2f}x")
-print(f"  {'floor':10} {f_cpu:8.1f} {f_rss:9.1f}")
+    print(f"  {name:12} {p_cpu:8.1f} {p_rss:9.1f} {p_cpu / f_cpu:7.2f}x ({p_cpu / t_cpu:4.2f}x)"
+          f" {p_rss / f_rss:7.2f}x ({p_rss / t_rss:4.2f}x)")
+print(f"  {'floor':12} {f_cpu:8.1f} {f_rss:9.1f}")
+print(f"  {'floor, texts':12} {t_cpu:8.1f} {t_rss:9.1f}")
 
 if instructions:
     def count(exe):
@@ -100,10 +107,11 @@ if instructions:
                              capture_output=True, text=True).stderr
         return int(re.search(r"Collected : (\d+)", out).group(1))
     f_ins = statistics.median(count(floor) for _ in range(3))
-    print(f"  instructions (callgrind), medians of 3: floor {f_ins / 1e6:.0f} M")
+    t_ins = statistics.median(count(texts) for _ in range(3))
+    print(f"  instructions (callgrind), medians of 3: floor {f_ins / 1e6:.0f} M, floor with texts {t_ins / 1e6:.0f} M")
     for name, exe in programs.items():
         p_ins = statistics.median(count(exe) for _ in range(3))
-        print(f"  {name:10} {p_ins / 1e6:6.0f} M, ratio {p_ins / f_ins:.2f}x")
+        print(f"  {name:12} {p_ins / 1e6:6.0f} M, ratio {p_ins / f_ins:.2f}x ({p_ins / t_ins:.2f}x)")
 PY
 fi
 
