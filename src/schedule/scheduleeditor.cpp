@@ -12,7 +12,6 @@
 #include "ui/qtext.h"
 #include "ui/staysontop.h"
 
-#include <QByteArray>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QColor>

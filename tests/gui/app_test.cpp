@@ -703,6 +703,7 @@ void AppTest::editorIsBuiltWhenFirstAskedFor() {
     }
     QCOMPARE(editor.list->selectionModel()->selectedRows(), QModelIndexList{shown->index(1, 0)});
     QVERIFY(editor.deleteButton->isEnabled());
+    saveShot(&editor, QStringLiteral("editor-built-later"));
 
     // The panel's button opens that same window; opening reloads the list, as every opening does.
     QTest::mouseClick(panel.editScheduleButton, Qt::LeftButton);
