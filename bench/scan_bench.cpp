@@ -1,9 +1,9 @@
-// The schedule scan over a full week (105 rows) and the editor's list loading,
+// The schedule scan over a full week (105 rows) and the schedule list's loading,
 // on the real windows offscreen.
 
 #include "gui/apphost.h"
 #include "reminder/schedulescan.h"
-#include "schedule/scheduleeditor.h"
+#include "schedule/schedulelist.h"
 
 #include <benchmark/benchmark.h>
 
@@ -49,13 +49,13 @@ void BM_ScanClassAhead(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanClassAhead)->Unit(benchmark::kMicrosecond);
 
-void BM_EditorLoadsTheList(benchmark::State& state) {
+void BM_ScheduleListLoads(benchmark::State& state) {
     FullWeekProgram program(1, 7, 0);
     for (auto _ : state) {
-        program.host.app->editor().loadScheduleList();
+        program.host.app->scheduleList().loadScheduleList();
     }
 }
-BENCHMARK(BM_EditorLoadsTheList)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScheduleListLoads)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace tidelark::bench

@@ -22,6 +22,7 @@
 #include "schedule/cses.h"
 #include "schedule/scheduledatabase.h"
 #include "schedule/scheduleeditor.h"
+#include "schedule/schedulelist.h"
 #include "schedule/schooltimetables.h"
 #include "schedule/specialdays.h"
 #include "schedule/specialdaysdialog.h"
@@ -124,7 +125,7 @@ Application::~Application() {
     schoolFeed_.reset();    // a look at the school's server is abandoned, not waited out
     delete settingsWindow_; // it works on the panel and the table
     updateCheck_.reset();
-    // The special-days window works on the table and the editor.
+    // The special-days window works on the table and the schedule list.
     delete specialDays_;
     // The lesson dialog and the tools work on the windows below: they go first.
     tools_.reset();
@@ -297,11 +298,11 @@ void Application::applyStoredSettings() {
 }
 
 void Application::createWindows() {
-    editor_ = std::make_unique<ScheduleEditor>(*table_, state_, *clock_, *dialogs_);
-    editor_->setSkinNameSource([this] { return toGbk(panel_->skinEdit->text()).value_or(std::string()); });
-    editor_->hide();
+    // The schedule the reminders work on, without its editor: the teacher opens that rarely.
+    scheduleList_ = std::make_unique<ScheduleList>(*table_);
+    scheduleList_->loadScheduleList();
 
-    floating_ = std::make_unique<FloatingStatusWindow>(state_, *editor_);
+    floating_ = std::make_unique<FloatingStatusWindow>(state_, *scheduleList_);
 
     ToastOptions toast;
     toast.displayMs = env_.toastDisplayMs;
@@ -316,12 +317,12 @@ void Application::createWindows() {
     auto startNewsFetch = [this] {
         news_->fetchOnWorker();
     };
-    scan_ = std::make_unique<ScheduleScan>(ScanContext{state_, *panel_, *editor_, *floating_, *tray_, *table_,
+    scan_ = std::make_unique<ScheduleScan>(ScanContext{state_, *panel_, *scheduleList_, *floating_, *tray_, *table_,
                                                        *settings_, *bellClock_, *ring_, toast, startNewsFetch});
     scan_->writeGreeting();
 
     lesson_ = std::make_unique<LessonController>(
-        LessonContext{state_, *panel_, *editor_, *floating_, *scan_, *table_, *settings_, *bellClock_, *dialogs_,
+        LessonContext{state_, *panel_, *scheduleList_, *floating_, *scan_, *table_, *settings_, *bellClock_, *dialogs_,
                       std::bind_front(&Application::setPanelCaptions, this), ring_.get(), toast});
     LessonController* lesson = lesson_.get();
     connect(panel_->startLessonButton, &QAbstractButton::clicked, lesson, &LessonController::startFromPanel);
@@ -413,23 +414,31 @@ void Application::connectCommands() {
 }
 
 void Application::connectScheduleCommands() {
-    dayLists_ = std::make_unique<DayLists>(*panel_, *table_, *editor_, *scan_, state_);
+    dayLists_ = std::make_unique<DayLists>(*panel_, *table_, *scheduleList_, *scan_, state_);
     MainPanel& p = *panel_;
     connect(p.todayListButton, &QAbstractButton::clicked, dayLists_.get(), &DayLists::toggleTodayList);
     connect(p.weekListButton, &QAbstractButton::clicked, dayLists_.get(), &DayLists::toggleWeekList);
     connect(&p, &MainPanel::skipPressed, dayLists_.get(), &DayLists::skipNextClass);
     connect(&p, &MainPanel::restorePressed, dayLists_.get(), &DayLists::restoreSkippedClasses);
     connect(p.editScheduleButton, &QAbstractButton::clicked, this, &Application::openScheduleEditor);
-    connect(editor_.get(), &ScheduleEditor::closed, this, [this] {
-        // Whatever changed in the editor is announced at once.
-        scan_->run();
-        showPanelAnimated();
-    });
+}
+
+ScheduleEditor& Application::editor() {
+    if (!editor_) {
+        editor_ = std::make_unique<ScheduleEditor>(*scheduleList_, *table_, state_, *clock_, *dialogs_);
+        editor_->setSkinNameSource([this] { return toGbk(panel_->skinEdit->text()).value_or(std::string()); });
+        connect(editor_.get(), &ScheduleEditor::closed, this, [this] {
+            // Whatever changed in the editor is announced at once.
+            scan_->run();
+            showPanelAnimated();
+        });
+    }
+    return *editor_;
 }
 
 void Application::openScheduleEditor() {
     hidePanelAnimated();
-    editor_->openScheduleEditor();
+    editor().openScheduleEditor();
 }
 
 SettingsWindow* Application::settingsWindow() const {
@@ -466,9 +475,9 @@ void Application::openSpecialDays() {
         const auto schoolFeed = [this]() -> const SchoolFeedPoller* {
             return schoolFeed_.get();
         };
-        specialDays_ = new SpecialDaysDialog(
-            SpecialDaysContext{*table_, state_, *editor_, *bellClock_, *dialogs_, runScan, lessonLength, schoolFeed},
-            panel_.get());
+        specialDays_ = new SpecialDaysDialog(SpecialDaysContext{*table_, state_, *scheduleList_, *bellClock_, *dialogs_,
+                                                                runScan, lessonLength, schoolFeed},
+                                             panel_.get());
     }
     specialDays_->showAndRaise();
 }
@@ -575,7 +584,7 @@ void Application::offerSchoolTimetableUpdates() {
         std::fprintf(stderr, "Tidelark: the school timetables taken could not be noted in the schedule's file\n");
     }
     if (weekChanged) {
-        editor_->loadScheduleList();
+        scheduleList_->loadScheduleList();
         state_.firstScanPending = true;
         scan_->run();
     }

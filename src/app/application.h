@@ -35,6 +35,7 @@ class MainPanel;
 class NewsHeadline;
 class ScheduleDatabase;
 class ScheduleEditor;
+class ScheduleList;
 class ScheduleScan;
 class SchoolFeedPoller;
 class SettingsStore;
@@ -94,7 +95,11 @@ public:
 
     ProgramState& state() { return state_; }
     MainPanel& panel() { return *panel_; }
-    ScheduleEditor& editor() { return *editor_; }
+    // The working copy of the schedule that the reminders read, made at start-up.
+    ScheduleList& scheduleList() { return *scheduleList_; }
+    // The schedule editor, built hidden the first time it is asked for (the
+    // teacher opening it, or a test); kept for the rest of the run.
+    ScheduleEditor& editor();
     FloatingStatusWindow& floating() { return *floating_; }
     TrayIcon& tray() { return *tray_; }
     ScheduleScan& scan() { return *scan_; }
@@ -175,7 +180,8 @@ private:
     std::unique_ptr<SettingsStore> settings_;
     ProgramState state_;
     std::unique_ptr<MainPanel> panel_;
-    std::unique_ptr<ScheduleEditor> editor_;
+    std::unique_ptr<ScheduleList> scheduleList_;
+    std::unique_ptr<ScheduleEditor> editor_; // null until the teacher first opens it
     std::unique_ptr<FloatingStatusWindow> floating_;
     std::unique_ptr<TrayIcon> tray_;
     std::unique_ptr<ScheduleScan> scan_;

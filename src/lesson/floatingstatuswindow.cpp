@@ -2,7 +2,7 @@
 
 #include "reminder/programstate.h"
 #include "schedule/entryline.h"
-#include "schedule/scheduleeditor.h"
+#include "schedule/schedulelist.h"
 #include "settings/windoweffects.h"
 #include "ui/artwork.h"
 #include "ui/edgesnap.h"
@@ -151,8 +151,8 @@ QPoint dockedPosition(QPoint topLeft, int width, int screenWidth) {
     return snapToScreenEdges(topLeft, width, screenWidth, kFloatingSnap);
 }
 
-FloatingStatusWindow::FloatingStatusWindow(const ProgramState& state, const ScheduleEditor& editor, QWidget* parent)
-    : QWidget(parent, kWindowFlags), state_(state), editor_(editor) {
+FloatingStatusWindow::FloatingStatusWindow(const ProgramState& state, const ScheduleList& scheduleList, QWidget* parent)
+    : QWidget(parent, kWindowFlags), state_(state), scheduleList_(scheduleList) {
     setObjectName(QStringLiteral("FloatingStatusWindow"));
     setWindowTitle(QString());
     setFixedSize(kWidth, kHeight);
@@ -278,7 +278,7 @@ int FloatingStatusWindow::showPage(int page) {
     int p = page;
     const int row = state_.nextTaskRow;
     const bool hasNext = row != -1;
-    const std::string line = hasNext ? editor_.rowText(row) : std::string();
+    const std::string line = hasNext ? scheduleList_.rowText(row) : std::string();
 
     switch (p) {
     case 0:

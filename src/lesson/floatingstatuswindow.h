@@ -13,7 +13,7 @@ class QTimer;
 
 namespace tidelark {
 
-class ScheduleEditor;
+class ScheduleList;
 struct ProgramState;
 
 // Where the floating window comes to rest after a move between lessons: the
@@ -37,8 +37,8 @@ public:
     static constexpr int kIdleOpacity = 200;
 
     // Reads nextTaskRow and the time left from `state`, the class lines from
-    // the editor's list. Both must outlive the window.
-    FloatingStatusWindow(const ProgramState& state, const ScheduleEditor& editor, QWidget* parent = nullptr);
+    // the schedule list. Both must outlive the window.
+    FloatingStatusWindow(const ProgramState& state, const ScheduleList& scheduleList, QWidget* parent = nullptr);
 
     // Sets the status pages' timer period and (re)starts it; 0 stops it.
     void setPagePeriod(int ms);
@@ -108,7 +108,7 @@ private:
 
     QWidget* frame_ = nullptr; // the idle look's frame
     const ProgramState& state_;
-    const ScheduleEditor& editor_;
+    const ScheduleList& scheduleList_;
     int floatingPage_ = 0;
     int lastShownPage_ = -1; // -1: no page shown yet
     bool firstShown_ = false;

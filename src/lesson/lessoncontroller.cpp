@@ -10,7 +10,7 @@
 #include "reminder/schedulescan.h"
 #include "schedule/entryline.h"
 #include "schedule/scheduledatabase.h"
-#include "schedule/scheduleeditor.h"
+#include "schedule/schedulelist.h"
 #include "settings/settingsstore.h"
 #include "text/gbk.h"
 #include "text/textops.h"
@@ -122,7 +122,7 @@ void LessonController::openDialog() {
     // The class begun, or else the next one. Its name is kept for the page count:
     // the list may be reordered and the next class may move on while the dialog is open.
     const int row = lessonRowIndex(c_.state.inClassRow, c_.state.nextTaskRow);
-    const std::string line = row >= 0 ? c_.editor.rowText(row) : std::string();
+    const std::string line = row >= 0 ? c_.scheduleList.rowText(row) : std::string();
     lessonClass_ = ScheduleEntryLine::className(line);
 
     const LocalDateTime now = c_.clock.now();
@@ -306,10 +306,10 @@ void LessonController::savePageCount() {
     }
 
     std::vector<std::string> rows;
-    const int rowCount = c_.editor.rowCount();
+    const int rowCount = c_.scheduleList.rowCount();
     rows.reserve(static_cast<std::size_t>(rowCount));
     for (int r = 0; r < rowCount; ++r) {
-        rows.push_back(c_.editor.rowText(r));
+        rows.push_back(c_.scheduleList.rowText(r));
     }
     const auto writes = pageCountWrites(rows, lessonClass_, *pages);
     if (writes.empty()) {
@@ -322,7 +322,7 @@ void LessonController::savePageCount() {
         // The working list follows the table: a row takes the count only once it is stored.
         c_.table.goToRecord(w.slot);
         if (c_.table.writeText(w.weekday, w.storedText)) {
-            c_.editor.setRowText(w.row, w.rowText);
+            c_.scheduleList.setRowText(w.row, w.rowText);
         } else {
             stored = false;
         }

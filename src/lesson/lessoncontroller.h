@@ -18,7 +18,7 @@ class FloatingStatusWindow;
 class MainPanel;
 class RingPlayer;
 class ScheduleDatabase;
-class ScheduleEditor;
+class ScheduleList;
 class ScheduleScan;
 class SettingsStore;
 class StartClassDialog;
@@ -28,7 +28,7 @@ struct ProgramState;
 struct LessonContext {
     ProgramState& state;
     MainPanel& panel;
-    ScheduleEditor& editor;
+    ScheduleList& scheduleList;
     FloatingStatusWindow& floating;
     ScheduleScan& scan;
     ScheduleDatabase& table;

@@ -4,7 +4,7 @@
 #include "reminder/programstate.h"
 #include "reminder/schedulescan.h"
 #include "schedule/scheduledatabase.h"
-#include "schedule/scheduleeditor.h"
+#include "schedule/schedulelist.h"
 #include "schedule/weekrules.h"
 #include "ui/eventwait.h"
 #include "ui/qtext.h"
@@ -24,9 +24,9 @@ constexpr int kTopStep = 11;
 
 } // namespace
 
-DayLists::DayLists(MainPanel& panel, ScheduleDatabase& table, ScheduleEditor& editor, ScheduleScan& scan,
+DayLists::DayLists(MainPanel& panel, ScheduleDatabase& table, ScheduleList& scheduleList, ScheduleScan& scan,
                    ProgramState& state, QObject* parent)
-    : QObject(parent), panel_(panel), table_(table), editor_(editor), scan_(scan), state_(state) {}
+    : QObject(parent), panel_(panel), table_(table), scheduleList_(scheduleList), scan_(scan), state_(state) {}
 
 void DayLists::setListButtonsEnabled(bool enabled) {
     panel_.todayListButton->setEnabled(enabled);
@@ -119,16 +119,16 @@ void DayLists::skipNextClass() {
     if (state_.nextTaskRow < 0) {
         return;
     }
-    std::string line = editor_.rowText(state_.nextTaskRow);
+    std::string line = scheduleList_.rowText(state_.nextTaskRow);
     const auto firstNonSpace = line.find_first_not_of(' ');
     line = "*" + (firstNonSpace == std::string::npos ? std::string() : line.substr(firstNonSpace));
-    editor_.setRowText(state_.nextTaskRow, line);
+    scheduleList_.setRowText(state_.nextTaskRow, line);
     panel_.restoreLabel->show();
     scan_.run();
 }
 
 void DayLists::restoreSkippedClasses() {
-    editor_.loadScheduleList();
+    scheduleList_.loadScheduleList();
     scan_.run();
     panel_.restoreLabel->hide();
 }

@@ -6,7 +6,7 @@ namespace tidelark {
 
 class MainPanel;
 class ScheduleDatabase;
-class ScheduleEditor;
+class ScheduleList;
 class ScheduleScan;
 struct ProgramState;
 
@@ -17,8 +17,8 @@ class DayLists : public QObject {
 public:
     static constexpr int kUnfoldedHeight = 220;
 
-    DayLists(MainPanel& panel, ScheduleDatabase& table, ScheduleEditor& editor, ScheduleScan& scan, ProgramState& state,
-             QObject* parent = nullptr);
+    DayLists(MainPanel& panel, ScheduleDatabase& table, ScheduleList& scheduleList, ScheduleScan& scan,
+             ProgramState& state, QObject* parent = nullptr);
 
     // 按钮显示隐藏今日 and 按钮显示隐藏全部: each toggles its own list and switches
     // over when the other one is showing. The lists are read from the table, so
@@ -41,7 +41,7 @@ private:
 
     MainPanel& panel_;
     ScheduleDatabase& table_;
-    ScheduleEditor& editor_;
+    ScheduleList& scheduleList_;
     ScheduleScan& scan_;
     ProgramState& state_;
     bool weekList_ = false;

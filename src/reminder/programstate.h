@@ -12,7 +12,7 @@ namespace tidelark {
 // touches it.
 struct ProgramState {
     int todayWeekday = 1;         // 1 = Monday ... 7 = Sunday
-    int nextTaskRow = -1;         // row of the next class in the editor's list; -1 = none
+    int nextTaskRow = -1;         // row of the next class in the schedule list; -1 = none
     int inClassRow = -2;          // row whose start the scan last rang; -2 = no class in progress
     bool firstScanPending = true; // the next scan recounts the classes already past
     int tasksPassedToday = 0;

@@ -7,7 +7,7 @@
 namespace tidelark {
 
 // The decisions of the once-a-minute schedule scan, on the rows of the
-// editor's list (GBK class lines) and the clock's hour and minute.
+// schedule list (GBK class lines) and the clock's hour and minute.
 
 // "9时5分": the clock text by which the scan timer notices a new minute.
 std::string clockMinuteText(int hour, int minute);

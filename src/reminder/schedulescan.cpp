@@ -10,7 +10,7 @@
 #include "reminder/statustexts.h"
 #include "schedule/entryline.h"
 #include "schedule/scheduledatabase.h"
-#include "schedule/scheduleeditor.h"
+#include "schedule/schedulelist.h"
 #include "schedule/specialdays.h"
 #include "schedule/weekrules.h"
 #include "settings/settingsstore.h"
@@ -56,7 +56,7 @@ void setLabelColour(QLabel* label, HeadlineColour colour) {
 ScheduleScan::ScheduleScan(ScanContext context) : c_(std::move(context)) {}
 
 std::string ScheduleScan::row(int index) const {
-    return c_.editor.rowText(index);
+    return c_.scheduleList.rowText(index);
 }
 
 void ScheduleScan::onTimerTick() {
@@ -91,7 +91,7 @@ void ScheduleScan::startNewDayIfDateChanged() {
     }
     // The ring-once guard names a minute and a row, which come round again next week.
     s.announcedStart.clear();
-    c_.editor.loadScheduleList();
+    c_.scheduleList.loadScheduleList();
     c_.panel.restoreLabel->hide();
 }
 
@@ -109,7 +109,7 @@ void ScheduleScan::run() {
     // neither next nor counted as past.
     const WeekOfDay thisWeek = weekOfDay(c_.table, {s.dayYear, s.dayMonth, s.dayOfMonth});
     std::vector<std::string> rows;
-    const int rowCount = c_.editor.rowCount();
+    const int rowCount = c_.scheduleList.rowCount();
     rows.reserve(static_cast<std::size_t>(rowCount));
     for (int r = 0; r < rowCount; ++r) {
         std::string text = row(r);
@@ -121,7 +121,7 @@ void ScheduleScan::run() {
     const ScheduleWalk walk = walkSchedule(rows, s.todayWeekday, now.hour, now.minute, s.firstScanPending);
     s.tasksPassedToday += walk.classesPast;
     s.nextTaskRow = walk.nextTaskRow;
-    c_.editor.setCurrentRow(walk.selectedRow);
+    c_.scheduleList.setCurrentRow(walk.selectedRow);
     s.firstScanPending = false;
 
     // 4: countdown.

@@ -12,7 +12,7 @@ class FloatingStatusWindow;
 class MainPanel;
 class RingPlayer;
 class ScheduleDatabase;
-class ScheduleEditor;
+class ScheduleList;
 class SettingsStore;
 class TrayIcon;
 struct ProgramState;
@@ -22,7 +22,7 @@ struct WeekOfDay;
 struct ScanContext {
     ProgramState& state;
     MainPanel& panel;
-    ScheduleEditor& editor;
+    ScheduleList& scheduleList; // the working copy of the schedule
     FloatingStatusWindow& floating;
     TrayIcon& tray;
     ScheduleDatabase& table;

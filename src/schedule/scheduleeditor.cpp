@@ -4,26 +4,28 @@
 #include "reminder/programstate.h"
 #include "schedule/entryline.h"
 #include "schedule/scheduledatabase.h"
+#include "schedule/schedulelist.h"
+#include "schedule/weekrules.h"
 #include "text/gbk.h"
 #include "text/textops.h"
 #include "ui/dialogs.h"
 #include "ui/qtext.h"
 #include "ui/staysontop.h"
 
-#include <QByteArray>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QColor>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QIntValidator>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <algorithm>
 #include <optional>
@@ -113,11 +115,11 @@ QString rowCountText(int rows) {
 
 } // namespace
 
-ScheduleEditor::ScheduleEditor(ScheduleDatabase& table, ProgramState& state, const Clock& clock, Dialogs& dialogs,
-                               QWidget* parent)
+ScheduleEditor::ScheduleEditor(ScheduleList& rows, ScheduleDatabase& table, ProgramState& state, const Clock& clock,
+                               Dialogs& dialogs, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
-      table_(table), state_(state), clock_(clock), dialogs_(dialogs) {
+      rows_(rows), table_(table), state_(state), clock_(clock), dialogs_(dialogs) {
     setObjectName(QStringLiteral("ScheduleEditor"));
     setFixedSize(kWidth, kHeight);
 
@@ -195,11 +197,10 @@ ScheduleEditor::ScheduleEditor(ScheduleDatabase& table, ProgramState& state, con
     advanceMinutesEdit->setAlignment(Qt::AlignCenter);
     advanceUnitCaption = label(this, "标签5", {458, 116, 14, 24}, QStringLiteral("分"));
 
-    list = new QTreeWidget(this);
+    list = new QTreeView(this);
     list->setObjectName(QStringLiteral("列表框1"));
     list->setGeometry(4, 152, 480, 256);
-    list->setColumnCount(1);
-    list->setHeaderLabels({QStringLiteral("您设置的课程")});
+    list->setModel(&rows_); // one column, headed "您设置的课程"
     list->header()->setStretchLastSection(false);
     list->header()->setSectionsMovable(false);
     list->setColumnWidth(0, 476);
@@ -230,29 +231,26 @@ ScheduleEditor::ScheduleEditor(ScheduleDatabase& table, ProgramState& state, con
     connect(deleteButton, &QPushButton::clicked, this, &ScheduleEditor::deleteSelected);
     connect(clearAllButton, &QPushButton::clicked, this, &ScheduleEditor::clearAll);
     connect(closeButton, &QPushButton::clicked, this, &ScheduleEditor::closeEditor);
-    connect(list, &QTreeWidget::itemSelectionChanged, this, &ScheduleEditor::updateDeleteButton);
+    // The current row is one for the scan and the teacher: the scan's choice is
+    // selected in the list, and a row the teacher selects becomes the current row.
+    connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        rows_.setCurrentRow(selectedRow());
+        updateDeleteButton();
+    });
+    connect(&rows_, &ScheduleList::currentRowChanged, this, &ScheduleEditor::showCurrentRow);
+    // A reload (opening, a restore, a new day) leaves nothing selected.
+    connect(&rows_, &QAbstractItemModel::modelReset, this, &ScheduleEditor::updateDeleteButton);
+    // An import appends its classes while the editor may be open.
+    connect(&rows_, &QAbstractItemModel::rowsInserted, this, &ScheduleEditor::refreshRowCount);
     connect(hourBox, &QComboBox::activated, this, &ScheduleEditor::hourPicked);
 
-    loadScheduleList();
+    showCurrentRow(rows_.currentRow());
+    updateDeleteButton();
     showCurrentTime();
 }
 
-void ScheduleEditor::loadScheduleList() {
-    list->clear();
-    weekRules_ = loadWeekRules(table_);
-    // Weekday by weekday, slot by slot: the order of every list in the program.
-    for (const ScheduleDatabase::DayFields& day : table_.readWeek()) {
-        for (const std::string& line : day) {
-            if (!line.empty()) {
-                appendRow(line);
-            }
-        }
-    }
-    updateDeleteButton();
-}
-
 void ScheduleEditor::openScheduleEditor() {
-    loadScheduleList();
+    rows_.loadScheduleList();
     show();
     raise();
     activateWindow();
@@ -260,49 +258,20 @@ void ScheduleEditor::openScheduleEditor() {
     refreshRowCount();
 }
 
-void ScheduleEditor::appendScheduleLines(const std::vector<std::string>& lines) {
-    weekRules_ = loadWeekRules(table_); // an import stores the weeks of its classes beside them
-    for (const std::string& line : lines) {
-        appendRow(line);
-    }
-    refreshRowCount();
+int ScheduleEditor::selectedRow() const {
+    const QModelIndexList selected = list->selectionModel()->selectedRows();
+    return selected.isEmpty() ? -1 : selected.first().row();
 }
 
-int ScheduleEditor::rowCount() const {
-    return list->topLevelItemCount();
-}
-
-std::string ScheduleEditor::rowText(int row) const {
-    const QTreeWidgetItem* item = list->topLevelItem(row);
-    if (item == nullptr) {
-        return {};
-    }
-    return item->data(0, Qt::UserRole).toByteArray().toStdString();
-}
-
-void ScheduleEditor::setRowText(int row, const std::string& line) {
-    QTreeWidgetItem* item = list->topLevelItem(row);
-    if (item == nullptr) {
-        return;
-    }
-    item->setText(0, rowDisplayText(line));
-    item->setData(0, Qt::UserRole, QByteArray(line.data(), static_cast<qsizetype>(line.size())));
-}
-
-void ScheduleEditor::setCurrentRow(int row) {
-    QTreeWidgetItem* item = list->topLevelItem(row);
-    if (item == nullptr) {
-        list->setCurrentItem(nullptr);
+void ScheduleEditor::showCurrentRow(int row) {
+    const QModelIndex index = rows_.index(row);
+    if (!index.isValid()) {
+        list->setCurrentIndex(QModelIndex());
         list->clearSelection();
         return;
     }
-    list->setCurrentItem(item);
-    item->setSelected(true);
-}
-
-int ScheduleEditor::currentRow() const {
-    const QList<QTreeWidgetItem*> selected = list->selectedItems();
-    return selected.isEmpty() ? -1 : list->indexOfTopLevelItem(selected.first());
+    list->setCurrentIndex(index);
+    list->selectionModel()->select(index, QItemSelectionModel::Select);
 }
 
 bool ScheduleEditor::isOnTop() const {
@@ -310,7 +279,7 @@ bool ScheduleEditor::isOnTop() const {
 }
 
 void ScheduleEditor::closeEvent(QCloseEvent* event) {
-    // The window stays loaded: the reminders read the schedule from its list for the whole run.
+    // Once built, the window stays: only hidden and shown again.
     event->ignore();
     if (isVisible()) {
         closeEditor();
@@ -404,14 +373,13 @@ void ScheduleEditor::addEntry() {
     // The week of the class is stored with its line, in one write.
     const auto rule = static_cast<WeekRule>(std::clamp(weeksBox->currentIndex(), 0, 2));
     const WeekRules stored = loadWeekRules(table_);
-    WeekRules rules = withWeekRule(stored, weekday, slot, rule);
+    const WeekRules rules = withWeekRule(stored, weekday, slot, rule);
     if (!table_.writeFields({{slot, weekday, line}}, weekRulesChange(stored, rules))) {
         tell(QStringLiteral("课程未能保存到课程表文件，请检查文件是否可写后再添加。"));
         return;
     }
     table_.goToRecord(slot);
-    weekRules_ = std::move(rules);
-    appendRow(line);
+    rows_.appendScheduleLines({line});
 
     if (autoAdvanceBox->isChecked()) {
         advanceStartTime(*hour, *minute);
@@ -420,7 +388,7 @@ void ScheduleEditor::addEntry() {
 }
 
 void ScheduleEditor::deleteSelected() {
-    const int row = currentRow();
+    const int row = selectedRow();
     if (row < 0) {
         // Nothing chosen, nothing to ask about and nothing to delete.
         updateDeleteButton();
@@ -431,16 +399,15 @@ void ScheduleEditor::deleteSelected() {
         dialogs_.message(this, QStringLiteral("询问"), QStringLiteral("你确定要删除这条提示信息？"),
                          Dialogs::Buttons::YesNo, Dialogs::Icon::None);
     if (answer == Dialogs::Answer::Yes) {
-        const std::string line = rowText(row);
+        const std::string line = rows_.rowText(row);
         const int slot = ScheduleEntryLine::slotNumber(line);
         const int weekday = ScheduleEntryLine::weekdayDigit(line);
         table_.goToRecord(slot);
         // The class's week goes with it, in the same write.
         const WeekRules stored = loadWeekRules(table_);
-        WeekRules rules = withWeekRule(stored, weekday, slot, WeekRule::Every);
+        const WeekRules rules = withWeekRule(stored, weekday, slot, WeekRule::Every);
         if (table_.writeFields({{slot, weekday, std::string()}}, weekRulesChange(stored, rules))) {
-            weekRules_ = std::move(rules);
-            delete list->takeTopLevelItem(row);
+            rows_.removeScheduleRow(row);
         } else {
             // The table keeps the class, so the list keeps it too: it would come back at the next start.
             tell(QStringLiteral("课程未能从课程表文件中删除，请检查文件是否可写后再删除。"));
@@ -460,8 +427,7 @@ void ScheduleEditor::clearAll() {
         // The skin is the one setting that survives; the on-top field stays blank.
         // The table clears all or nothing, and the list follows it.
         if (table_.clearAll(skinName_ ? skinName_() : std::string(), weekRulesChange(loadWeekRules(table_), {}))) {
-            weekRules_.clear();
-            list->clear();
+            rows_.clearScheduleList();
             updateDeleteButton();
         } else {
             tell(QStringLiteral("课程表文件未能清空，课程保持不变。请检查文件是否可写后再清空。"));
@@ -479,24 +445,7 @@ void ScheduleEditor::hourPicked(int index) {
 }
 
 void ScheduleEditor::updateDeleteButton() {
-    deleteButton->setEnabled(currentRow() >= 0);
-}
-
-QString ScheduleEditor::rowDisplayText(const std::string& line) const {
-    const WeekRule rule = weekRuleOf(weekRules_, line);
-    if (rule == WeekRule::Every) {
-        return fromGbk(line);
-    }
-    // The line ends in spaces that fill the list's width: the week takes their place, so it is seen.
-    std::string shown = line;
-    shown.erase(shown.find_last_not_of(' ') + 1);
-    return fromGbk(shown) + QStringLiteral("  ") + fromGbk(weekRuleText(rule));
-}
-
-void ScheduleEditor::appendRow(const std::string& line) {
-    auto* item = new QTreeWidgetItem(list);
-    item->setText(0, rowDisplayText(line));
-    item->setData(0, Qt::UserRole, QByteArray(line.data(), static_cast<qsizetype>(line.size())));
+    deleteButton->setEnabled(selectedRow() >= 0);
 }
 
 int ScheduleEditor::freeSlot(int weekday) {
@@ -544,7 +493,7 @@ void ScheduleEditor::showPartOfDay(int index) {
 }
 
 void ScheduleEditor::refreshRowCount() {
-    rowCountLabel->setText(rowCountText(rowCount()));
+    rowCountLabel->setText(rowCountText(rows_.rowCount()));
 }
 
 void ScheduleEditor::setOnTop(bool on) {

@@ -1,57 +1,46 @@
 #pragma once
 
-#include "schedule/weekrules.h"
-
 #include <QWidget>
 
 #include <functional>
 #include <string>
-#include <vector>
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTreeWidget;
+class QTreeView;
 
 namespace tidelark {
 
 class Clock;
 class Dialogs;
 class ScheduleDatabase;
+class ScheduleList;
 struct ProgramState;
 
-// The window in which the teacher enters the weekly schedule. Its list is the
-// program's working copy of the schedule: the reminders read the classes from
-// its rows (GBK class lines), by row index, for the whole run. It is created
-// once, hidden, and only hidden and shown afterwards.
+// The window in which the teacher enters the weekly schedule. Its list shows
+// the program's working copy of the schedule (ScheduleList), which the
+// reminders read for the whole run; what the teacher adds, deletes or clears
+// goes into the table and that list. Most runs never show it: it is built the
+// first time the teacher opens it, and only hidden and shown afterwards.
 class ScheduleEditor : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kWidth = 500;
     static constexpr int kHeight = 444;
 
-    ScheduleEditor(ScheduleDatabase& table, ProgramState& state, const Clock& clock, Dialogs& dialogs,
-                   QWidget* parent = nullptr);
+    // Shows `rows` as they are, with their current row. Both `rows` and `table` must outlive the window.
+    ScheduleEditor(ScheduleList& rows, ScheduleDatabase& table, ProgramState& state, const Clock& clock,
+                   Dialogs& dialogs, QWidget* parent = nullptr);
 
-    // Refills the list from the table: weekday 1-7, slot 1-15. Drops skip marks.
-    void loadScheduleList();
     // Reloads the list, sets the time pickers to now and shows the editor.
     // (The caller hides the main panel first.)
     void openScheduleEditor();
-    // Appends lines just stored in the table by an import at the end of the list, as Add does.
-    void appendScheduleLines(const std::vector<std::string>& lines);
 
     // The skin name that clear-all keeps in the table (GBK); set by the main panel's owner.
     void setSkinNameSource(std::function<std::string()> source) { skinName_ = std::move(source); }
-
-    // The working copy of the schedule, one class line (GBK) per row.
-    int rowCount() const;
-    std::string rowText(int row) const; // empty for a row outside the list
-    void setRowText(int row, const std::string& line);
-    void setCurrentRow(int row);
-    int currentRow() const;
 
     // The editor stays above other windows, except while it asks the teacher something.
     bool isOnTop() const;
@@ -78,7 +67,7 @@ public:
     QLineEdit* advanceMinutesEdit; // 编辑框1
     QLabel* advanceUnitCaption;    // 标签5
     QLabel* rowCountLabel;         // 透明标签任务数量
-    QTreeWidget* list;             // 列表框1
+    QTreeView* list;               // 列表框1, showing the ScheduleList
 
 signals:
     // The teacher closed the editor (button or close box); it is hidden already.
@@ -98,9 +87,8 @@ private slots:
     void updateDeleteButton();  // the list's selection changed
 
 private:
-    void appendRow(const std::string& line);
-    // The list shows a class that alternates by week with its week after the line.
-    QString rowDisplayText(const std::string& line) const;
+    int selectedRow() const; // -1: none
+    void showCurrentRow(int row);
     int freeSlot(int weekday); // first record whose field for the weekday is empty; 0 when all 15 are taken
     void advanceStartTime(int hour, int minute);
     void showCurrentTime();
@@ -109,12 +97,12 @@ private:
     void setOnTop(bool on);
     void tell(const QString& text); // a notice titled "提示"
 
+    ScheduleList& rows_;
     ScheduleDatabase& table_;
     ProgramState& state_;
     const Clock& clock_;
     Dialogs& dialogs_;
     std::function<std::string()> skinName_;
-    WeekRules weekRules_;    // as stored beside the lines; read with the list
     bool hourTyped_ = false; // the hour box is finishing an edit, not reporting a pick
 };
 

@@ -4,7 +4,7 @@
 #include "platform/bellclock.h"
 #include "reminder/programstate.h"
 #include "schedule/scheduledatabase.h"
-#include "schedule/scheduleeditor.h"
+#include "schedule/schedulelist.h"
 #include "schedule/schooltimetables.h"
 #include "schedule/specialdays.h"
 #include "text/gbk.h"
@@ -593,7 +593,7 @@ void SpecialDaysDialog::storeChosenClasses() {
     if (!lines.empty()) {
         // As after the editor's Add: the rows come at the end of the list, and the
         // next scan counts today's classes afresh.
-        c_.editor.appendScheduleLines(lines);
+        c_.scheduleList.appendScheduleLines(lines);
         c_.state.firstScanPending = true;
         c_.runScan();
     }

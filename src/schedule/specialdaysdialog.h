@@ -25,7 +25,7 @@ namespace tidelark {
 class BellClock;
 class Dialogs;
 class ScheduleDatabase;
-class ScheduleEditor;
+class ScheduleList;
 class SchoolFeedPoller;
 struct ProgramState;
 
@@ -33,7 +33,7 @@ struct ProgramState;
 struct SpecialDaysContext {
     ScheduleDatabase& table;
     ProgramState& state;
-    ScheduleEditor& editor;
+    ScheduleList& scheduleList;
     BellClock& bell;
     Dialogs& dialogs;
     std::function<void()> runScan; // the reminders take in a change at once

@@ -8,6 +8,7 @@
 #include "reminder/daylists.h"
 #include "reminder/schedulescan.h"
 #include "schedule/scheduleeditor.h"
+#include "schedule/schedulelist.h"
 #include "settings/settingsstore.h"
 #include "settings/windoweffects.h"
 #include "ui/qtext.h"
@@ -15,11 +16,13 @@
 #include <QAction>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeView>
 #include <QTreeWidget>
 
 #include <sqlcipher/sqlite3.h>
@@ -68,6 +71,7 @@ private slots:
     void todayAndWeekLists();
     void skipTwiceThenRestore();
     void classAddedInTheEditorIsAnnouncedOnClose();
+    void editorIsBuiltWhenFirstAskedFor();
     void panelLayout_data();
     void panelLayout();
     void noWindowCutsOffAControl();
@@ -612,7 +616,7 @@ void AppTest::skipTwiceThenRestore() {
     QVERIFY(app.tray().balloons().last().text.startsWith(QStringLiteral("下节上课班级：乙班")));
     QCOMPARE(app.tray().balloons().size(), balloons + 1);
     QVERIFY(!panel.restoreLabel->isHidden());
-    const std::string skipped = app.editor().rowText(0);
+    const std::string skipped = app.scheduleList().rowText(0);
     QCOMPARE(skipped.size(), classLine(1, "甲班", 10, 0, 1).size());
     QCOMPARE(skipped[0], '*');
     // The table keeps the class as it was.
@@ -631,7 +635,7 @@ void AppTest::skipTwiceThenRestore() {
     QCOMPARE(app.state().nextTaskRow, 0);
     QVERIFY(app.tray().balloons().last().text.startsWith(QStringLiteral("下节上课班级：甲班")));
     QVERIFY(panel.restoreLabel->isHidden());
-    QCOMPARE(app.editor().rowText(0)[0], ' ');
+    QCOMPARE(app.scheduleList().rowText(0)[0], ' ');
 }
 
 void AppTest::classAddedInTheEditorIsAnnouncedOnClose() {
@@ -651,7 +655,7 @@ void AppTest::classAddedInTheEditorIsAnnouncedOnClose() {
     editor.minuteBox->setCurrentIndex(15);
     editor.classBox->setEditText(QStringLiteral("新班"));
     QTest::mouseClick(editor.addButton, Qt::LeftButton);
-    QCOMPARE(editor.rowCount(), 1);
+    QCOMPARE(app.scheduleList().rowCount(), 1);
 
     const auto balloons = app.tray().balloons().size();
     QTest::mouseClick(editor.closeButton, Qt::LeftButton);
@@ -661,6 +665,53 @@ void AppTest::classAddedInTheEditorIsAnnouncedOnClose() {
     QCOMPARE(app.tray().balloons().size(), balloons + 1);
     QVERIFY(app.tray().balloons().last().text.startsWith(QStringLiteral("下节上课班级：新班\n上课时间：10时15分")));
     QCOMPARE(panel.counterLabel->text(), QStringLiteral("已上0节课，今日还有1节课"));
+}
+
+// Most runs never show the editor: start-up and the reminders work on the
+// schedule list alone, and the editor built later shows that list as the
+// reminders left it, skip mark and selection included.
+void AppTest::editorIsBuiltWhenFirstAskedFor() {
+    const auto editorsBuilt = [] {
+        int built = 0;
+        for (QWidget* w : QApplication::allWidgets()) {
+            built += qobject_cast<ScheduleEditor*>(w) != nullptr ? 1 : 0;
+        }
+        return built;
+    };
+    AppHost host;
+    host.storeClasses({classLine(1, "甲班", 10, 0, 1), classLine(1, "乙班", 11, 0, 2), classLine(3, "丙班", 9, 0, 1)});
+    Application& app = host.start(9, 0);
+    MainPanel& panel = app.panel();
+    QCOMPARE(editorsBuilt(), 0);
+    QCOMPARE(app.state().nextTaskRow, 0);
+    QCOMPARE(panel.promptLabel->text(), QStringLiteral("下节上课班级：甲班   上课时间：10时0分"));
+
+    emit panel.skipPressed();
+    QCOMPARE(editorsBuilt(), 0);
+    const ScheduleList& rows = app.scheduleList();
+    QCOMPARE(rows.rowCount(), 3);
+    QCOMPARE(rows.rowText(0)[0], '*');
+    QCOMPARE(rows.currentRow(), 1); // the scan's choice: 乙班, next now
+
+    ScheduleEditor& editor = app.editor();
+    QCOMPARE(editorsBuilt(), 1);
+    QVERIFY(!editor.isVisible());
+    const QAbstractItemModel* shown = editor.list->model();
+    QCOMPARE(shown->rowCount(), 3);
+    for (int row = 0; row < 3; ++row) {
+        QCOMPARE(shown->index(row, 0).data().toString(), fromGbk(rows.rowText(row)));
+    }
+    QCOMPARE(editor.list->selectionModel()->selectedRows(), QModelIndexList{shown->index(1, 0)});
+    QVERIFY(editor.deleteButton->isEnabled());
+    saveShot(&editor, QStringLiteral("editor-built-later"));
+
+    // The panel's button opens that same window; opening reloads the list, as every opening does.
+    QTest::mouseClick(panel.editScheduleButton, Qt::LeftButton);
+    QCOMPARE(&app.editor(), &editor);
+    QCOMPARE(editorsBuilt(), 1);
+    QVERIFY(editor.isVisible());
+    QCOMPARE(shown->index(0, 0).data().toString(), fromGbk(classLine(1, "甲班", 10, 0, 1)));
+    QCOMPARE(editor.rowCountLabel->text(), QStringLiteral("共有【3】项任务"));
 }
 
 void AppTest::panelLayout_data() {

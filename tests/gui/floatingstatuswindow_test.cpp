@@ -2,12 +2,10 @@
 #include "reminder/programstate.h"
 #include "schedule/entryline.h"
 #include "schedule/scheduledatabase.h"
-#include "schedule/scheduleeditor.h"
+#include "schedule/schedulelist.h"
 #include "settings/windoweffects.h"
-#include "support/fakeclock.h"
 #include "support/tempdir.h"
 #include "text/gbk.h"
-#include "ui/dialogs.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -18,29 +16,24 @@
 #include <QTest>
 #include <QTimer>
 
-#include <memory>
-
 using namespace tidelark;
 
 namespace {
 
 // The schedule as the window sees it: a table holding one class, 16班 on
-// Monday at 9:05 in slot 1, an editor whose list has loaded it, and the
+// Monday at 9:05 in slot 1, the schedule list loaded from it, and the
 // reminder state the scan would leave: that class next, 0 h 25 min away.
 struct Schedule {
     testing::TempDir dir;
     ScheduleDatabase table;
+    ScheduleList rows{table};
     ProgramState state;
-    testing::FakeClock clock;
-    Dialogs dialogs;
-    std::unique_ptr<ScheduleEditor> editor;
 
     Schedule() {
         table.open(dir / "Tidelark.edb");
         table.goToRecord(1);
         table.writeText(1, ScheduleEntryLine::build(1, gbk("早上"), gbk("第1节"), gbk("16班"), 9, 5, 1));
-        dialogs.setUnattended(true);
-        editor = std::make_unique<ScheduleEditor>(table, state, clock, dialogs);
+        rows.loadScheduleList();
         state.nextTaskRow = 0;
         state.hoursToNextClass = 0;
         state.minutesToNextClass = 25;
@@ -97,7 +90,7 @@ private slots:
 
 void FloatingStatusWindowTest::createdAtTopRightHalfTransparent() {
     Schedule s;
-    FloatingStatusWindow w(s.state, *s.editor);
+    FloatingStatusWindow w(s.state, s.rows);
     QCOMPARE(w.size(), QSize(126, 80));
     QCOMPARE(w.pos(), QPoint(screenWidth() - 140, 30));
     QCOMPARE(windowOpacityByte(&w), 200);
@@ -109,7 +102,7 @@ void FloatingStatusWindowTest::createdAtTopRightHalfTransparent() {
 
 void FloatingStatusWindowTest::firstShowSaysCollecting() {
     Schedule s;
-    FloatingStatusWindow w(s.state, *s.editor);
+    FloatingStatusWindow w(s.state, s.rows);
     QCOMPARE(w.upperLabel->text(), QStringLiteral("上课情况"));
     QCOMPARE(w.lowerLabel->text(), QStringLiteral("正在上课"));
     w.show();
@@ -127,7 +120,7 @@ void FloatingStatusWindowTest::firstShowSaysCollecting() {
 
 void FloatingStatusWindowTest::pagesCycleThroughClassTimeAndTimeLeft() {
     Schedule s;
-    FloatingStatusWindow w(s.state, *s.editor);
+    FloatingStatusWindow w(s.state, s.rows);
     w.show();
     struct Page {
         const char* upper;
@@ -157,7 +150,7 @@ void FloatingStatusWindowTest::pagesCycleThroughClassTimeAndTimeLeft() {
 void FloatingStatusWindowTest::withoutNextClassEveryTickSaysNoneLeft() {
     Schedule s;
     s.state.nextTaskRow = -1;
-    FloatingStatusWindow w(s.state, *s.editor);
+    FloatingStatusWindow w(s.state, s.rows);
     w.show();
     w.lowerLabel->setText(QStringLiteral("16班"));
     for (int tick = 0; tick < 4; ++tick) {
@@ -171,7 +164,7 @@ void FloatingStatusWindowTest::withoutNextClassEveryTickSaysNoneLeft() {
 
 void FloatingStatusWindowTest::nextClassGoneMidCycle() {
     Schedule s;
-    FloatingStatusWindow w(s.state, *s.editor);
+    FloatingStatusWindow w(s.state, s.rows);
     w.show();
     w.showNextPage(); // the class page, with a class to come
     s.state.nextTaskRow = -1;
@@ -195,7 +188,7 @@ void FloatingStatusWindowTest::nextClassGoneMidCycle() {
 
 void FloatingStatusWindowTest::reappearingShowsCurrentValues() {
     Schedule s;
-    FloatingStatusWindow w(s.state, *s.editor);
+    FloatingStatusWindow w(s.state, s.rows);
     w.show();
     w.showNextPage();
     w.showNextPage();
@@ -230,7 +223,7 @@ void FloatingStatusWindowTest::reappearingShowsCurrentValues() {
 
 void FloatingStatusWindowTest::pageTimerPeriodFromOutside() {
     Schedule s;
-    FloatingStatusWindow w(s.state, *s.editor);
+    FloatingStatusWindow w(s.state, s.rows);
     w.show();
     w.setPagePeriod(6000);
     QCOMPARE(w.pagePeriod(), 6000);
@@ -273,7 +266,7 @@ void FloatingStatusWindowTest::dockingRule() {
 
 void FloatingStatusWindowTest::movingSnapsOnlyBetweenLessons() {
     Schedule s;
-    FloatingStatusWindow w(s.state, *s.editor);
+    FloatingStatusWindow w(s.state, s.rows);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     const int width = w.frameGeometry().width();
@@ -298,7 +291,7 @@ void FloatingStatusWindowTest::movingSnapsOnlyBetweenLessons() {
 
 void FloatingStatusWindowTest::lessonLookKeepsPlaceAndOpacity() {
     Schedule s;
-    FloatingStatusWindow w(s.state, *s.editor);
+    FloatingStatusWindow w(s.state, s.rows);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     // A spot docking would move: a change of look must not.
@@ -332,7 +325,7 @@ void FloatingStatusWindowTest::lessonLookKeepsPlaceAndOpacity() {
 
 void FloatingStatusWindowTest::idleFrameGoesForALessonAndComesBack() {
     Schedule s;
-    FloatingStatusWindow w(s.state, *s.editor);
+    FloatingStatusWindow w(s.state, s.rows);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     // The idle look's thin frame is drawn on all four edges; the lesson look is plain white to the edge.
@@ -357,7 +350,7 @@ void FloatingStatusWindowTest::idleFrameGoesForALessonAndComesBack() {
 
 void FloatingStatusWindowTest::leftClickOnPictureAsksForPanel() {
     Schedule s;
-    FloatingStatusWindow w(s.state, *s.editor);
+    FloatingStatusWindow w(s.state, s.rows);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QSignalSpy clicked(&w, &FloatingStatusWindow::pictureClicked);
@@ -391,7 +384,7 @@ void FloatingStatusWindowTest::leftClickOnPictureAsksForPanel() {
 
 void FloatingStatusWindowTest::menusInOrder() {
     Schedule s;
-    FloatingStatusWindow w(s.state, *s.editor);
+    FloatingStatusWindow w(s.state, s.rows);
     QCOMPARE(captions(w.idleMenu), QStringList({"隐藏主窗口", "隐藏悬浮窗", "-", "开始上课", "-", "退出"}));
     QCOMPARE(captions(w.lessonMenu),
              QStringList({"显示窗口", "隐藏", "-", "功能[屏幕快照,文本显示]", "-", "结束上课", "-", "结束"}));
@@ -403,7 +396,7 @@ void FloatingStatusWindowTest::menusInOrder() {
 
 void FloatingStatusWindowTest::rightButtonOpensMenuOfTheLook() {
     Schedule s;
-    FloatingStatusWindow w(s.state, *s.editor);
+    FloatingStatusWindow w(s.state, s.rows);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
 
@@ -422,7 +415,7 @@ void FloatingStatusWindowTest::rightButtonOpensMenuOfTheLook() {
 
 void FloatingStatusWindowTest::hideFromEitherMenuStopsPages() {
     Schedule s;
-    FloatingStatusWindow w(s.state, *s.editor);
+    FloatingStatusWindow w(s.state, s.rows);
     QSignalSpy hidden(&w, &FloatingStatusWindow::hiddenFromMenu);
     for (QAction* item : {w.hideSelfAction, w.hideAction}) {
         w.show();

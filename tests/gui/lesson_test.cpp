@@ -7,7 +7,7 @@
 #include "panel/trayicon.h"
 #include "reminder/programstate.h"
 #include "reminder/schedulescan.h"
-#include "schedule/scheduleeditor.h"
+#include "schedule/schedulelist.h"
 #include "settings/settingsstore.h"
 #include "settings/windoweffects.h"
 
@@ -51,8 +51,8 @@ Application& startAt(AppHost& host, int hour, int minute) {
 
 std::vector<std::string> listRows(Application& app) {
     std::vector<std::string> rows;
-    for (int r = 0; r < app.editor().rowCount(); ++r) {
-        rows.push_back(app.editor().rowText(r));
+    for (int r = 0; r < app.scheduleList().rowCount(); ++r) {
+        rows.push_back(app.scheduleList().rowText(r));
     }
     return rows;
 }
@@ -249,7 +249,7 @@ void LessonTest::pageCountGoesToEveryRowOfTheClass() {
     QCOMPARE(app.state().nextTaskRow, 0);
     // Tuesday's class is skipped in the working list; the mark never reaches the table.
     const std::string tueSkipped = "*" + tue.substr(1);
-    app.editor().setRowText(2, tueSkipped);
+    app.scheduleList().setRowText(2, tueSkipped);
 
     app.panel().startLessonButton->click();
     StartClassDialog* d = app.lesson().dialog();

@@ -5,6 +5,7 @@
 #include "reminder/programstate.h"
 #include "schedule/entryline.h"
 #include "schedule/scheduledatabase.h"
+#include "schedule/schedulelist.h"
 #include "schedule/weekrules.h"
 #include "support/fakeclock.h"
 #include "support/tempdir.h"
@@ -22,7 +23,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QWindow>
 
 #include <memory>
@@ -50,10 +51,12 @@ QByteArray bytes(const std::string& s) {
     return QByteArray(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-// A fresh table in a temporary directory and an editor created on it, as start-up does.
+// A fresh table in a temporary directory, the schedule list loaded from it as
+// start-up loads it, and an editor showing that list.
 struct Rig {
     TempDir dir;
     ScheduleDatabase table;
+    ScheduleList rows{table};
     ProgramState state;
     FakeClock clock;
     Dialogs dialogs;
@@ -64,7 +67,8 @@ struct Rig {
         state.todayWeekday = weekday;
         clock.setTime(hour, minute);
         dialogs.setUnattended(true); // an unexpected message box must not block the run
-        editor = std::make_unique<ScheduleEditor>(table, state, clock, dialogs);
+        rows.loadScheduleList();
+        editor = std::make_unique<ScheduleEditor>(rows, table, state, clock, dialogs);
     }
 
     std::string field(int record, int weekday) {
@@ -92,6 +96,8 @@ struct Rig {
         editor->classBox->setEditText(className);
     }
     QString countText() const { return editor->rowCountLabel->text(); }
+    // What the editor's list shows in a row.
+    QString shown(int row) const { return editor->list->model()->index(row, 0).data().toString(); }
 };
 
 std::string someLine(int weekday, int slot) {
@@ -133,6 +139,8 @@ private slots:
     void typingAnHourLeavesPartOfDay();
 
     void rowsKeepTheirBytes();
+    void selectionIsTheCurrentRow_data();
+    void selectionIsTheCurrentRow();
     void closeHidesAndStaysLoaded();
     void enterAddsEscCloses();
     void weekOfTheClass();
@@ -233,10 +241,10 @@ void ScheduleEditorTest::itemsAndList() {
     }
     QCOMPARE(ed.list->font().family(), QStringLiteral("Noto Sans Mono CJK SC"));
 
-    QCOMPARE(ed.list->columnCount(), 1);
-    QCOMPARE(ed.list->headerItem()->text(0), QStringLiteral("您设置的课程"));
+    QCOMPARE(ed.list->model()->columnCount(), 1);
+    QCOMPARE(ed.list->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("您设置的课程"));
     QCOMPARE(ed.list->columnWidth(0), 476);
-    QCOMPARE(ed.rowCount(), 0);
+    QCOMPARE(rig.rows.rowCount(), 0);
     QVERIFY(ed.rowCountLabel->geometry().intersects(ed.list->geometry()));
     QVERIFY(ed.list->geometry().contains(ed.rowCountLabel->geometry()));
 }
@@ -329,9 +337,9 @@ void ScheduleEditorTest::addStoresTheLine() {
 
     QCOMPARE(expected.size(), 74);
     QCOMPARE(bytes(rig.field(1, weekday)), expected);
-    QCOMPARE(ed.rowCount(), 1);
-    QCOMPARE(bytes(ed.rowText(0)), expected);
-    QCOMPARE(ed.list->topLevelItem(0)->text(0), fromGbk(expected.toStdString()));
+    QCOMPARE(rig.rows.rowCount(), 1);
+    QCOMPARE(bytes(rig.rows.rowText(0)), expected);
+    QCOMPARE(rig.shown(0), fromGbk(expected.toStdString()));
     QCOMPARE(ed.lessonBox->currentText(), nextLesson);
     QCOMPARE(ed.classBox->findText(className), 0);
     QVERIFY(rig.state.firstScanPending);
@@ -348,11 +356,11 @@ void ScheduleEditorTest::listKeepsTableOrderAndAppendsAdds() {
     rig.store(3, 1, someLine(1, 3));
     rig.store(1, 1, someLine(1, 1));
     rig.store(15, 3, someLine(3, 15));
-    ed.loadScheduleList();
+    rig.rows.loadScheduleList();
     const std::vector<std::string> loaded{someLine(1, 1), someLine(1, 3), someLine(3, 15), someLine(7, 1)};
-    QCOMPARE(ed.rowCount(), 4);
+    QCOMPARE(rig.rows.rowCount(), 4);
     for (int row = 0; row < 4; ++row) {
-        QCOMPARE(ed.rowText(row), loaded[static_cast<std::size_t>(row)]);
+        QCOMPARE(rig.rows.rowText(row), loaded[static_cast<std::size_t>(row)]);
     }
 
     // An added class goes to the first free slot of its day, but to the end of the list.
@@ -360,13 +368,13 @@ void ScheduleEditorTest::listKeepsTableOrderAndAppendsAdds() {
     rig.enter(1, "8", "0", "3班");
     rig.dialogs.answerNext(Dialogs::Answer::Yes); // the same class is stored already: added anyway
     ed.addButton->click();
-    QCOMPARE(ed.rowCount(), 5);
-    QCOMPARE(ed.rowText(4), someLine(1, 2));
+    QCOMPARE(rig.rows.rowCount(), 5);
+    QCOMPARE(rig.rows.rowText(4), someLine(1, 2));
     QCOMPARE(rig.field(2, 1), someLine(1, 2));
 
-    ed.loadScheduleList();
-    QCOMPARE(ed.rowText(1), someLine(1, 2));
-    QCOMPARE(ed.rowText(4), someLine(7, 1));
+    rig.rows.loadScheduleList();
+    QCOMPARE(rig.rows.rowText(1), someLine(1, 2));
+    QCOMPARE(rig.rows.rowText(4), someLine(7, 1));
 }
 
 void ScheduleEditorTest::advancesStartTime_data() {
@@ -459,7 +467,7 @@ void ScheduleEditorTest::fifteenPerWeekday() {
     for (int record = 1; record <= 15; ++record) {
         rig.store(record, 2, someLine(2, record));
     }
-    ed.loadScheduleList();
+    rig.rows.loadScheduleList();
     const auto before = rig.allFields();
 
     rig.enter(2, "8", "0", "3班");
@@ -471,7 +479,7 @@ void ScheduleEditorTest::fifteenPerWeekday() {
     QCOMPARE(rig.dialogs.asked().first().buttons, Dialogs::Buttons::Ok);
     QCOMPARE(rig.dialogs.asked().first().icon, Dialogs::Icon::Critical);
     QVERIFY(rig.allFields() == before);
-    QCOMPARE(ed.rowCount(), 15);
+    QCOMPARE(rig.rows.rowCount(), 15);
     QCOMPARE(ed.hourBox->currentText(), QStringLiteral("8")); // the start time is not advanced
     QVERIFY(ed.isOnTop());
 
@@ -481,7 +489,7 @@ void ScheduleEditorTest::fifteenPerWeekday() {
     ed.addButton->click();
     QCOMPARE(rig.dialogs.asked().size(), 1);
     QCOMPARE(rig.field(1, 4), someLine(4, 1));
-    QCOMPARE(ed.rowCount(), 16);
+    QCOMPARE(rig.rows.rowCount(), 16);
     QCOMPARE(rig.countText(), QStringLiteral("共有【16】项任务"));
 }
 
@@ -489,7 +497,7 @@ void ScheduleEditorTest::theSameClassTwiceIsAsked() {
     Rig rig;
     ScheduleEditor& ed = *rig.editor;
     rig.store(1, 1, someLine(1, 1)); // Monday 8:00 3班
-    ed.loadScheduleList();
+    rig.rows.loadScheduleList();
     ed.autoAdvanceBox->setChecked(false);
     const auto before = rig.allFields();
 
@@ -503,7 +511,7 @@ void ScheduleEditorTest::theSameClassTwiceIsAsked() {
     QCOMPARE(rig.dialogs.asked().last().text, QStringLiteral("已有相同的课，仍然添加吗？"));
     QCOMPARE(rig.dialogs.asked().last().buttons, Dialogs::Buttons::YesNo);
     QVERIFY(rig.allFields() == before);
-    QCOMPARE(ed.rowCount(), 1);
+    QCOMPARE(rig.rows.rowCount(), 1);
     QCOMPARE(ed.lessonBox->currentIndex(), lesson);
 
     // Another class at that minute, or the same class at another, is not asked about.
@@ -512,14 +520,14 @@ void ScheduleEditorTest::theSameClassTwiceIsAsked() {
     rig.enter(1, "8", "1", "3班");
     ed.addButton->click();
     QCOMPARE(rig.dialogs.asked().size(), 1);
-    QCOMPARE(ed.rowCount(), 3);
+    QCOMPARE(rig.rows.rowCount(), 3);
 
     // Yes: stored in the next free slot like any other class.
     rig.enter(1, "8", "0", "3班");
     rig.dialogs.answerNext(Dialogs::Answer::Yes);
     ed.addButton->click();
     QCOMPARE(rig.dialogs.asked().size(), 2);
-    QCOMPARE(ed.rowCount(), 4);
+    QCOMPARE(rig.rows.rowCount(), 4);
     QCOMPARE(ScheduleEntryLine::slotNumber(rig.field(4, 1)), 4);
 }
 
@@ -579,7 +587,7 @@ void ScheduleEditorTest::refusesWhatWouldShiftTheColumns() {
     QCOMPARE(rig.dialogs.asked().first().title, QStringLiteral("提示"));
     QVERIFY(!rig.dialogs.asked().first().text.isEmpty());
     QVERIFY(rig.allFields() == std::vector<std::string>(15 * 7));
-    QCOMPARE(ed.rowCount(), 0);
+    QCOMPARE(rig.rows.rowCount(), 0);
     QCOMPARE(ed.lessonBox->currentIndex(), lesson);
     QCOMPARE(ed.classBox->count(), 0);
     QCOMPARE(ed.hourBox->currentText(), hour);
@@ -610,11 +618,11 @@ void ScheduleEditorTest::deleteEmptiesTheSlotAndAddRefillsIt() {
     }
     rig.store(12, 4, someLine(4, 12)); // the same record, another day
     ed.openScheduleEditor();
-    QCOMPARE(ed.rowCount(), 13);
+    QCOMPARE(rig.rows.rowCount(), 13);
     QVERIFY(!ed.deleteButton->isEnabled()); // nothing chosen yet
 
-    ed.setCurrentRow(12); // 星期4 comes first, then 星期5 in slots 1-12
-    QCOMPARE(ed.rowText(12), someLine(5, 12));
+    rig.rows.setCurrentRow(12); // 星期4 comes first, then 星期5 in slots 1-12
+    QCOMPARE(rig.rows.rowText(12), someLine(5, 12));
     QVERIFY(ed.deleteButton->isEnabled());
     rig.dialogs.answerNext(Dialogs::Answer::Yes);
     ed.deleteButton->click();
@@ -629,8 +637,8 @@ void ScheduleEditorTest::deleteEmptiesTheSlotAndAddRefillsIt() {
     for (int record = 1; record <= 11; ++record) {
         QCOMPARE(rig.field(record, 5), someLine(5, record));
     }
-    QCOMPARE(ed.rowCount(), 12);
-    QCOMPARE(ed.rowText(11), someLine(5, 11));
+    QCOMPARE(rig.rows.rowCount(), 12);
+    QCOMPARE(rig.rows.rowText(11), someLine(5, 11));
     QVERIFY(!ed.deleteButton->isEnabled());
     QCOMPARE(rig.countText(), QStringLiteral("共有【12】项任务"));
     // The window went back on top without being re-created or hidden.
@@ -648,7 +656,7 @@ void ScheduleEditorTest::deleteEmptiesTheSlotAndAddRefillsIt() {
     QCOMPARE(refilled, someLine(5, 12));
     QCOMPARE(refilled.size(), std::size_t{75});
     QCOMPARE(ScheduleEntryLine::slotNumber(refilled), 12);
-    QCOMPARE(ed.rowText(12), refilled);
+    QCOMPARE(rig.rows.rowText(12), refilled);
 }
 
 void ScheduleEditorTest::deleteLeavesTheTableAlone_data() {
@@ -665,7 +673,7 @@ void ScheduleEditorTest::deleteLeavesTheTableAlone() {
     rig.store(2, 3, someLine(3, 2));
     ed.openScheduleEditor();
     const auto before = rig.allFields();
-    ed.setCurrentRow(rowChosen ? 0 : -1);
+    rig.rows.setCurrentRow(rowChosen ? 0 : -1);
     ed.deleteButton->setEnabled(true);
     rig.dialogs.answerNext(Dialogs::Answer::No);
 
@@ -673,8 +681,8 @@ void ScheduleEditorTest::deleteLeavesTheTableAlone() {
 
     QCOMPARE(rig.dialogs.asked().size(), rowChosen ? 1 : 0);
     QVERIFY(rig.allFields() == before);
-    QCOMPARE(ed.rowCount(), 2);
-    QCOMPARE(ed.rowText(0), someLine(3, 1));
+    QCOMPARE(rig.rows.rowCount(), 2);
+    QCOMPARE(rig.rows.rowText(0), someLine(3, 1));
     QVERIFY(!ed.deleteButton->isEnabled());
     QVERIFY(ed.isOnTop());
 }
@@ -694,7 +702,7 @@ void ScheduleEditorTest::clearAllKeepsOnlyTheSkin() {
     rig.dialogs.answerNext(Dialogs::Answer::No);
     ed.clearAllButton->click();
     QVERIFY(rig.allFields() == before);
-    QCOMPARE(ed.rowCount(), 2);
+    QCOMPARE(rig.rows.rowCount(), 2);
 
     rig.dialogs.answerNext(Dialogs::Answer::Yes);
     ed.clearAllButton->click();
@@ -704,7 +712,7 @@ void ScheduleEditorTest::clearAllKeepsOnlyTheSkin() {
     QCOMPARE(rig.dialogs.asked().last().text, QStringLiteral("您确定要删除全部提示信息？"));
     QCOMPARE(rig.dialogs.asked().last().buttons, Dialogs::Buttons::YesNo);
     QCOMPARE(rig.dialogs.asked().last().icon, Dialogs::Icon::None);
-    QCOMPARE(ed.rowCount(), 0);
+    QCOMPARE(rig.rows.rowCount(), 0);
     QCOMPARE(rig.countText(), QStringLiteral("共有【0】项任务"));
     QVERIFY(ed.isOnTop());
     QVERIFY(rig.allFields() == std::vector<std::string>(15 * 7));
@@ -730,14 +738,14 @@ void ScheduleEditorTest::refusedWritesAreReportedAndTheListFollowsTheTable() {
     ed.openScheduleEditor();
     rig.table.close(); // the file can no longer be written
 
-    ed.setCurrentRow(1);
+    rig.rows.setCurrentRow(1);
     rig.dialogs.answerNext(Dialogs::Answer::Yes);
     ed.deleteButton->click();
     QCOMPARE(rig.dialogs.asked().size(), 2);
     QCOMPARE(rig.dialogs.asked().last().title, QStringLiteral("提示"));
     QVERIFY(rig.dialogs.asked().last().text.contains(QStringLiteral("未能")));
-    QCOMPARE(ed.rowCount(), 2);
-    QCOMPARE(ed.rowText(1), someLine(3, 2));
+    QCOMPARE(rig.rows.rowCount(), 2);
+    QCOMPARE(rig.rows.rowText(1), someLine(3, 2));
     QCOMPARE(rig.countText(), QStringLiteral("共有【2】项任务"));
     QVERIFY(ed.isOnTop());
 
@@ -746,7 +754,7 @@ void ScheduleEditorTest::refusedWritesAreReportedAndTheListFollowsTheTable() {
     QCOMPARE(rig.dialogs.asked().size(), 4);
     QCOMPARE(rig.dialogs.asked().last().title, QStringLiteral("提示"));
     QVERIFY(rig.dialogs.asked().last().text.contains(QStringLiteral("未能")));
-    QCOMPARE(ed.rowCount(), 2);
+    QCOMPARE(rig.rows.rowCount(), 2);
     QCOMPARE(rig.countText(), QStringLiteral("共有【2】项任务"));
     QVERIFY(ed.isOnTop());
 
@@ -804,31 +812,68 @@ void ScheduleEditorTest::rowsKeepTheirBytes() {
     ScheduleEditor& ed = *rig.editor;
     rig.store(1, 2, someLine(2, 1));
     rig.store(2, 2, someLine(2, 2));
-    ed.loadScheduleList();
+    rig.rows.loadScheduleList();
 
     // A skip mark and a page count, as the day lists and the lesson dialog write them.
     std::string marked = someLine(2, 2);
     marked[0] = '*';
     marked += gbk("  ppt页数：") + "5 ";
-    ed.setRowText(1, marked);
-    QCOMPARE(ed.rowText(1), marked);
-    QCOMPARE(ed.list->topLevelItem(1)->text(0), fromGbk(marked));
-    QCOMPARE(ed.rowText(0), someLine(2, 1));
-    QCOMPARE(ed.rowText(-1), std::string());
-    QCOMPARE(ed.rowText(2), std::string());
-    ed.setRowText(5, marked); // outside the list: nothing happens
-    QCOMPARE(ed.rowCount(), 2);
+    rig.rows.setRowText(1, marked);
+    QCOMPARE(rig.rows.rowText(1), marked);
+    QCOMPARE(rig.shown(1), fromGbk(marked));
+    QCOMPARE(rig.rows.rowText(0), someLine(2, 1));
+    QCOMPARE(rig.rows.rowText(-1), std::string());
+    QCOMPARE(rig.rows.rowText(2), std::string());
+    rig.rows.setRowText(5, marked); // outside the list: nothing happens
+    QCOMPARE(rig.rows.rowCount(), 2);
 
-    ed.setCurrentRow(1);
-    QCOMPARE(ed.currentRow(), 1);
+    rig.rows.setCurrentRow(1);
+    QCOMPARE(rig.rows.currentRow(), 1);
     QVERIFY(ed.deleteButton->isEnabled());
-    ed.setCurrentRow(-1);
-    QCOMPARE(ed.currentRow(), -1);
+    rig.rows.setCurrentRow(-1);
+    QCOMPARE(rig.rows.currentRow(), -1);
     QVERIFY(!ed.deleteButton->isEnabled());
 
     // Reloading drops the skip mark: the table never had it.
-    ed.loadScheduleList();
-    QCOMPARE(ed.rowText(1), someLine(2, 2));
+    rig.rows.loadScheduleList();
+    QCOMPARE(rig.rows.rowText(1), someLine(2, 2));
+}
+
+void ScheduleEditorTest::selectionIsTheCurrentRow_data() {
+    QTest::addColumn<int>("deleted");
+    QTest::newRow("a row in the middle") << 1;
+    QTest::newRow("the last row") << 2;
+}
+
+// The list's selection and the schedule's current row are one: what the scan
+// chooses is selected, what the teacher clicks is current, and after a delete
+// the current row is the row the list shows selected.
+void ScheduleEditorTest::selectionIsTheCurrentRow() {
+    QFETCH(int, deleted);
+    Rig rig;
+    ScheduleEditor& ed = *rig.editor;
+    for (int slot = 1; slot <= 3; ++slot) {
+        rig.store(slot, 2, someLine(2, slot));
+    }
+    ed.openScheduleEditor();
+    QTreeView* view = ed.list;
+    const auto selected = [view] {
+        const QModelIndexList rows = view->selectionModel()->selectedRows();
+        return rows.isEmpty() ? -1 : rows.first().row();
+    };
+
+    rig.rows.setCurrentRow(2);
+    QCOMPARE(selected(), 2);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualRect(view->model()->index(deleted, 0)).center());
+    QCOMPARE(rig.rows.currentRow(), deleted);
+    QVERIFY(ed.deleteButton->isEnabled());
+
+    rig.dialogs.answerNext(Dialogs::Answer::Yes);
+    ed.deleteButton->click();
+    QCOMPARE(rig.rows.rowCount(), 2);
+    QCOMPARE(rig.field(deleted + 1, 2), std::string());
+    QCOMPARE(rig.rows.currentRow(), selected());
 }
 
 void ScheduleEditorTest::closeHidesAndStaysLoaded() {
@@ -864,7 +909,7 @@ void ScheduleEditorTest::enterAddsEscCloses() {
     rig.enter(3, QStringLiteral("8"), QStringLiteral("5"), QStringLiteral("16班"));
     ed.classBox->setFocus();
     QTest::keyClick(ed.classBox, Qt::Key_Return);
-    QCOMPARE(ed.rowCount(), 1);
+    QCOMPARE(rig.rows.rowCount(), 1);
     QCOMPARE(ScheduleEntryLine::className(rig.field(1, 3)), gbk("16班"));
     QCOMPARE(ed.classBox->count(), 1); // Enter put nothing into the box by itself
 
@@ -872,20 +917,20 @@ void ScheduleEditorTest::enterAddsEscCloses() {
     rig.enter(3, QStringLiteral("9"), QStringLiteral("0"), QStringLiteral("17班"));
     ed.minuteBox->setFocus();
     QTest::keyClick(ed.minuteBox, Qt::Key_Enter);
-    QCOMPARE(ed.rowCount(), 2);
+    QCOMPARE(rig.rows.rowCount(), 2);
 
     // Enter on another button is not an add.
     ed.deleteButton->setEnabled(true);
     ed.deleteButton->setFocus();
     QTest::keyClick(ed.deleteButton, Qt::Key_Return);
-    QCOMPARE(ed.rowCount(), 2);
+    QCOMPARE(rig.rows.rowCount(), 2);
     QCOMPARE(closed.count(), 0);
 
     // A refused class (no name) is refused by Enter just the same.
     rig.enter(3, QStringLiteral("10"), QStringLiteral("0"), QString());
     ed.classBox->setFocus();
     QTest::keyClick(ed.classBox, Qt::Key_Return);
-    QCOMPARE(ed.rowCount(), 2);
+    QCOMPARE(rig.rows.rowCount(), 2);
     QCOMPARE(rig.dialogs.asked().size(), 1);
 
     // Esc closes the editor as its button does.
@@ -906,7 +951,7 @@ void ScheduleEditorTest::weekOfTheClass() {
     rig.enter(3, QStringLiteral("8"), QStringLiteral("0"), QStringLiteral("16班"));
     ed.addButton->click();
     QCOMPARE(rig.table.readExtra(kWeekRulesKey), std::string());
-    QCOMPARE(ed.list->topLevelItem(0)->text(0), fromGbk(rig.field(1, 3)));
+    QCOMPARE(rig.shown(0), fromGbk(rig.field(1, 3)));
 
     // Odd weeks: stored beside its slot, shown after the line; the line keeps its bytes.
     ed.weeksBox->setCurrentIndex(1);
@@ -916,26 +961,26 @@ void ScheduleEditorTest::weekOfTheClass() {
     rig.enter(5, QStringLiteral("9"), QStringLiteral("0"), QStringLiteral("18班"));
     ed.addButton->click();
     QCOMPARE(loadWeekRules(rig.table), (WeekRules{{{3, 2}, WeekRule::Odd}, {{5, 1}, WeekRule::Even}}));
-    QCOMPARE(bytes(ed.rowText(1)), bytes(rig.field(2, 3)));
+    QCOMPARE(bytes(rig.rows.rowText(1)), bytes(rig.field(2, 3)));
     const auto shownWithWeek = [](std::string line, const char* week) {
         line.erase(line.find_last_not_of(' ') + 1); // the week takes the place of the trailing spaces
         return fromGbk(line) + QStringLiteral("  ") + QString::fromUtf8(week);
     };
-    QCOMPARE(ed.list->topLevelItem(1)->text(0), shownWithWeek(rig.field(2, 3), "单周"));
-    QCOMPARE(ed.list->topLevelItem(2)->text(0), shownWithWeek(rig.field(1, 5), "双周"));
+    QCOMPARE(rig.shown(1), shownWithWeek(rig.field(2, 3), "单周"));
+    QCOMPARE(rig.shown(2), shownWithWeek(rig.field(1, 5), "双周"));
     // Seen whole: the week is not cut off at the list's edge.
     const QFontMetrics metrics(ed.list->font());
-    QVERIFY(metrics.horizontalAdvance(ed.list->topLevelItem(1)->text(0)) <= ed.list->columnWidth(0) - 8);
+    QVERIFY(metrics.horizontalAdvance(rig.shown(1)) <= ed.list->columnWidth(0) - 8);
     ed.show();
     saveShot(&ed, QStringLiteral("editor-weeks"));
 
     // Reloaded from the table, the list shows the same.
-    ed.loadScheduleList();
-    QCOMPARE(ed.list->topLevelItem(1)->text(0), shownWithWeek(rig.field(2, 3), "单周"));
+    rig.rows.loadScheduleList();
+    QCOMPARE(rig.shown(1), shownWithWeek(rig.field(2, 3), "单周"));
 
     // Deleting the class takes its week away with it: an every-week class added into the slot is every week.
     rig.dialogs.answerNext(Dialogs::Answer::Yes);
-    ed.setCurrentRow(1);
+    rig.rows.setCurrentRow(1);
     ed.deleteButton->click();
     QCOMPARE(loadWeekRules(rig.table), (WeekRules{{{5, 1}, WeekRule::Even}}));
     ed.weeksBox->setCurrentIndex(0);

@@ -7,7 +7,7 @@
 #include "reminder/schedulescan.h"
 #include "schedule/cses.h"
 #include "schedule/entryline.h"
-#include "schedule/scheduleeditor.h"
+#include "schedule/schedulelist.h"
 #include "schedule/specialdays.h"
 #include "schedule/specialdaysdialog.h"
 #include "support/nginxserver.h"
@@ -319,7 +319,7 @@ void SchoolFeedTest::aChangedTimetableIsOfferedAndAppliedOnConfirmation() {
     QCOMPARE(host.dialogs.asked().size(), askedBefore + 1);
     QVERIFY(host.dialogs.asked().last().text.startsWith(QStringLiteral("学校课表有更新：新增2节，取消1节")));
     QCOMPARE(weekOf(app), (QStringList{"1 10:50 初一2班", "1 14:00 自习", "1 8:00 初一2班", "3 9:00 初一2班"}));
-    QCOMPARE(app.editor().rowCount(), 4);
+    QCOMPARE(app.scheduleList().rowCount(), 4);
 
     // Turned down, a version is not offered again; the week stays as it was.
     school.office.put("timetables/初一2班.yaml", timetable({{1, "08:00"}}));

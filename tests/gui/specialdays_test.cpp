@@ -10,7 +10,7 @@
 #include "reminder/daylists.h"
 #include "reminder/schedulescan.h"
 #include "schedule/cses.h"
-#include "schedule/scheduleeditor.h"
+#include "schedule/schedulelist.h"
 #include "schedule/specialdays.h"
 #include "schedule/specialdaysdialog.h"
 #include "schedule/weekrules.h"
@@ -334,8 +334,8 @@ void SpecialDaysTest::windowExportsAndImports() {
     QCOMPARE(lastMessage(host), QStringLiteral("已导入5节课。"));
     QCOMPARE(d->pages->currentIndex(), 0);
     // Appended to the working list as Add does, and stored.
-    QCOMPARE(app.editor().rowCount(), 6);
-    QVERIFY(app.editor().rowText(1).find(gbk("七年级2班")) != std::string::npos);
+    QCOMPARE(app.scheduleList().rowCount(), 6);
+    QVERIFY(app.scheduleList().rowText(1).find(gbk("七年级2班")) != std::string::npos);
     QCOMPARE(storedWeek(app.table()).size(), std::size_t{6});
     // Monday now has three classes; the scan has run: at 9:00 the appended 8:55 class has
     // begun and counts as taught, and the 10:00 row is next.
@@ -377,7 +377,7 @@ void SpecialDaysTest::windowRefusesBadFilesAndKeepsTheTable() {
     d->importCancelButton->click();
     QCOMPARE(d->pages->currentIndex(), 0);
 
-    QCOMPARE(app.editor().rowCount(), 1);
+    QCOMPARE(app.scheduleList().rowCount(), 1);
     QVERIFY(fileBytes(host.dir / "Tidelark.edb") == before);
 }
 
@@ -454,7 +454,8 @@ void SpecialDaysTest::aGbkFileIsImportedAndSaidSo() {
     d->importSubjects->item(0)->setCheckState(Qt::Checked);
     d->importOkButton->click();
     QCOMPARE(lastMessage(host), QStringLiteral("已导入1节课。\n文件不是 UTF-8 编码，已按 GBK 编码读取。"));
-    QCOMPARE(app.editor().rowText(1), ScheduleEntryLine::build(2, gbk("早上"), gbk("第1节"), gbk("数学"), 8, 0, 1));
+    QCOMPARE(app.scheduleList().rowText(1),
+             ScheduleEntryLine::build(2, gbk("早上"), gbk("第1节"), gbk("数学"), 8, 0, 1));
 }
 
 void SpecialDaysTest::greetingNearMidnightIsTheComputersDay_data() {
