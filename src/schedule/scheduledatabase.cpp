@@ -1,5 +1,6 @@
 #include "schedule/scheduledatabase.h"
 
+#include <openssl/evp.h>
 #include <sqlcipher/sqlite3.h>
 
 #include <array>
@@ -23,7 +24,16 @@ namespace tidelark {
 // the row ids became. The class lines and the skin name are GBK bytes kept as
 // BLOBs: SQLite never re-encodes or cuts them, so every byte comes back.
 //
-// The key is derived from the password with PBKDF2 (4000 rounds, see open()).
+// The file is keyed with SQLCipher's raw key (see rawKeyOf()): 32 bytes given
+// as they are, so that opening derives no key. The password is built into the
+// program, so whoever has the program has the key: stretching the password
+// with PBKDF2 at every open guarded nothing and only slowed every start (4000
+// rounds were a quarter of start-up). The file is protected as before: its
+// pages are ciphered and signed with the same AES-256 and HMAC under a key
+// that anyone with the program can work out, then as now. Tables made before
+// were keyed with the password and PBKDF2 (`PRAGMA kdf_iter = 4000`); such a
+// file is opened that way once and rekeyed in place (see rekeyToRaw()).
+//
 // Each write is one autocommit statement in rollback-journal mode with
 // synchronous=FULL: when a write returns true it is on the disk, and a process
 // killed half-way leaves a hot journal that the next open rolls back.
@@ -31,6 +41,33 @@ namespace tidelark {
 namespace {
 
 constexpr int kFieldCount = 9;
+
+// The raw key of the default password "tarp4183", worked out once so that no
+// start pays for it: PBKDF2-HMAC-SHA256 of the password with the salt
+// "Tidelark.edb" and 4000 rounds, 32 bytes, from
+//
+//   openssl kdf -keylen 32 -kdfopt digest:SHA256 -kdfopt pass:tarp4183
+//               -kdfopt salt:Tidelark.edb -kdfopt iter:4000 PBKDF2
+//
+// (a test works it out again from the password). It is the key alone, 64 hex
+// digits, with no salt after it: SQLCipher then keeps using the salt in the
+// file's first 16 bytes, random for each new file and kept as it is by a
+// rekey, so a file is laid out as every table before it. (With a salt after
+// the key every file would carry that one salt, and SQLCipher 3 would take it
+// over the salt an existing file was written with.)
+constexpr std::string_view kDefaultRawKey = "x'a88313f1391174a9b0b6574a34047308e6db3ad1bd612652ffeb2ab3594018bf'";
+constexpr std::string_view kRawKeySalt = "Tidelark.edb";
+constexpr int kRawKeyRounds = 4000;
+
+// How a file is keyed.
+enum class Keying {
+    Raw,        // the raw key of the password: every table made now, and every one rekeyed
+    Passphrase, // the password with 4000 rounds of PBKDF2: tables made before the raw key
+};
+
+// The raw key first: every start after the first finds it.
+constexpr std::array<Keying, 2> kRawFirst = {Keying::Raw, Keying::Passphrase};
+constexpr std::array<Keying, 2> kPassphraseFirst = {Keying::Passphrase, Keying::Raw};
 
 // Column of field 1..9.
 constexpr std::array<const char*, kFieldCount> kColumns = {"day1", "day2", "day3",   "day4", "day5",
@@ -167,19 +204,28 @@ Shape inspect(sqlite3* db) {
     return Shape::Ours;
 }
 
+// Gives an opened file its key. A wrong raw key costs one page that fails its
+// HMAC when the file is first read; the passphrase costs its 4000 rounds.
+bool applyKey(sqlite3* db, const std::string& password, Keying keying) {
+    if (keying == Keying::Raw) {
+        const std::string key = ScheduleDatabase::rawKeyOf(password);
+        return sqlite3_key(db, key.data(), static_cast<int>(key.size())) == SQLITE_OK;
+    }
+    // The old keying, kept to read tables made before the raw key. (SQLCipher's
+    // default of 64000 rounds was never used; the setting is part of the file format.)
+    return sqlite3_key(db, password.data(), static_cast<int>(password.size())) == SQLITE_OK &&
+           execute(db, "PRAGMA kdf_iter = 4000");
+}
+
 // Opens a file with the password, ready for inspection; null when SQLite
 // cannot open it at all.
-sqlite3* openKeyed(const std::filesystem::path& file, const std::string& password, bool& keyed) {
+sqlite3* openKeyed(const std::filesystem::path& file, const std::string& password, Keying keying, bool& keyed) {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(file.string().c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
         sqlite3_close_v2(db);
         return nullptr;
     }
-    // The password is built into the program, so stretching it guards
-    // nothing; SQLCipher's default of 64000 rounds would only add some 80 ms
-    // to every start. This setting is part of the file format.
-    keyed = sqlite3_key(db, password.data(), static_cast<int>(password.size())) == SQLITE_OK &&
-            execute(db, "PRAGMA kdf_iter = 4000");
+    keyed = applyKey(db, password, keying);
     // Another process writing the table holds it for a moment: wait a little.
     sqlite3_busy_timeout(db, 2000);
     return db;
@@ -224,10 +270,11 @@ private:
 // A table file with the journal of a write cut off half-way. Opening it rolls
 // the write back, and a rollback writes to the file; a file that may not be
 // ours (another password, another program's database, a damaged copy) must
-// not be written to. So the pair is judged on a copy first. Empty optional
-// when no copy could be made.
+// not be written to. So the pair is judged on a copy first, a fresh copy for
+// each key tried (the first try has already rolled its copy back). Empty
+// optional when no copy could be made.
 std::optional<Shape> judgeOnACopy(const std::filesystem::path& file, const std::filesystem::path& journal,
-                                  const std::string& password) {
+                                  const std::string& password, Keying keying) {
     ScratchDirectory scratch;
     if (scratch.path().empty()) {
         return std::nullopt;
@@ -242,7 +289,7 @@ std::optional<Shape> judgeOnACopy(const std::filesystem::path& file, const std::
         return std::nullopt;
     }
     bool keyed = false;
-    sqlite3* db = openKeyed(copy, password, keyed);
+    sqlite3* db = openKeyed(copy, password, keying, keyed);
     if (db == nullptr) {
         return std::nullopt;
     }
@@ -285,7 +332,7 @@ std::string fileUri(const std::filesystem::path& file) {
 // whether the file is ours, read in place without the journal and without
 // writing anything. Only the key and the table's name are asked; the pages a
 // cut-off write changed are the journal's business. Empty when it cannot be read.
-std::optional<Shape> judgeInPlace(const std::filesystem::path& file, const std::string& password) {
+std::optional<Shape> judgeInPlace(const std::filesystem::path& file, const std::string& password, Keying keying) {
     sqlite3* db = nullptr;
     const std::string uri = fileUri(file) + "?immutable=1";
     if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
@@ -293,8 +340,7 @@ std::optional<Shape> judgeInPlace(const std::filesystem::path& file, const std::
         return std::nullopt;
     }
     std::optional<Shape> shape;
-    if (sqlite3_key(db, password.data(), static_cast<int>(password.size())) != SQLITE_OK ||
-        !execute(db, "PRAGMA kdf_iter = 4000")) {
+    if (!applyKey(db, password, keying)) {
         shape = Shape::Foreign;
     } else {
         sqlite3_stmt* raw = nullptr;
@@ -315,6 +361,87 @@ std::optional<Shape> judgeInPlace(const std::filesystem::path& file, const std::
     }
     sqlite3_close_v2(db);
     return shape;
+}
+
+// What judging found, and under which key.
+struct Judgement {
+    Shape shape;
+    Keying keying;
+};
+
+// Judges with the raw key, and when that does not read the file, with the
+// passphrase: a journal is read with the key its table was written with.
+// Empty when a judge could not look at all.
+template <typename Judge> std::optional<Judgement> judgeWithEitherKey(Judge judge) {
+    std::optional<Judgement> judged;
+    for (const Keying keying : kRawFirst) {
+        const std::optional<Shape> shape = judge(keying);
+        if (!shape) {
+            return std::nullopt;
+        }
+        judged = Judgement{*shape, keying};
+        if (*shape != Shape::Foreign) {
+            break;
+        }
+    }
+    return judged;
+}
+
+// A file opened in place, looked at, not yet written to (unless SQLite rolled
+// back a journal that was judged first).
+struct Opening {
+    sqlite3* db = nullptr; // null when SQLite could not open the file at all
+    Shape shape = Shape::Foreign;
+    Keying keying = Keying::Raw;
+};
+
+// Opens the file with the first of the keys that reads it. Reading with a
+// wrong key writes nothing, and a file that holds nothing reads the same
+// under either key.
+Opening openWithFirstKeyThatFits(const std::filesystem::path& file, const std::string& password,
+                                 const std::array<Keying, 2>& keyings) {
+    Opening opening;
+    for (const Keying keying : keyings) {
+        if (opening.db != nullptr) {
+            sqlite3_close_v2(opening.db);
+        }
+        bool keyed = false;
+        opening = Opening{openKeyed(file, password, keying, keyed), Shape::Foreign, keying};
+        if (opening.db == nullptr) {
+            break;
+        }
+        if (keyed) {
+            opening.shape = inspect(opening.db);
+        }
+        if (opening.shape != Shape::Foreign) {
+            break;
+        }
+    }
+    return opening;
+}
+
+// Rekeys a table made before the raw key, open with the passphrase and seen
+// to be ours (or to hold nothing), to the raw key: in place, in one
+// transaction, SQLCipher writing every page again under the new key while the
+// rollback journal keeps each page as it was on the disk. A process killed
+// part-way leaves a hot journal that puts the old pages back, so the file
+// opens the old way next time and is rekeyed then; a rekey that fails leaves
+// the file as it was in the same way.
+//
+// SQLCipher 3 does not say whether a rekey took (sqlite3_rekey returns
+// SQLITE_OK whatever happened), and after one that failed its connection may
+// go on writing under the new key. So that connection is closed and the file
+// opened afresh: with the raw key when the rekey took, the old way when not.
+Opening rekeyToRaw(const std::filesystem::path& file, const std::string& password, sqlite3* old) {
+    const std::string key = ScheduleDatabase::rawKeyOf(password);
+    if (execute(old, "PRAGMA synchronous = FULL")) {
+        sqlite3_rekey(old, key.data(), static_cast<int>(key.size()));
+    }
+    sqlite3_close_v2(old);
+    // A rekey cut off by an error may leave its journal behind: the old pages,
+    // rolled back under the key they were written with.
+    return openWithFirstKeyThatFits(file, password,
+                                    hasContent(ScheduleDatabase::journalOf(file)) ? kPassphraseFirst : kRawFirst);
 }
 
 // A copy made for judging lives for a few milliseconds; one much older was left
@@ -491,6 +618,28 @@ std::string ScheduleDatabase::defaultPassword() {
     return "tarp4183";
 }
 
+std::string ScheduleDatabase::rawKeyOf(const std::string& password) {
+    if (password == defaultPassword()) {
+        return std::string(kDefaultRawKey);
+    }
+    // Only other passwords (the tests' foreign tables) pay for the derivation.
+    std::array<unsigned char, 32> key{};
+    if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
+                          reinterpret_cast<const unsigned char*>(kRawKeySalt.data()),
+                          static_cast<int>(kRawKeySalt.size()), kRawKeyRounds, EVP_sha256(),
+                          static_cast<int>(key.size()), key.data()) != 1) {
+        return {}; // keys nothing: the file reads as unreadable
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string text = "x'";
+    for (const unsigned char b : key) {
+        text += kHex[b >> 4];
+        text += kHex[b & 0x0F];
+    }
+    text += '\'';
+    return text;
+}
+
 std::filesystem::path ScheduleDatabase::journalOf(const std::filesystem::path& file) {
     auto journal = file;
     journal += "-journal";
@@ -505,28 +654,39 @@ ScheduleDatabase::OpenResult ScheduleDatabase::open(const std::filesystem::path&
     const bool existed = std::filesystem::exists(file, ec);
 
     removeStaleJudgeCopies();
+    std::array<Keying, 2> keyings = kRawFirst;
     if (existed && hasContent(journalOf(file))) {
         // A journal SQLite would play back is judged with the table on a copy;
         // one it would not (no valid header), or one no copy can be made of, is
         // judged in place, read-only, without the journal.
-        std::optional<Shape> judged;
+        std::optional<Judgement> judged;
         if (journalHasValidHeader(journalOf(file))) {
-            judged = judgeOnACopy(file, journalOf(file), password);
+            judged = judgeWithEitherKey(
+                [&](Keying keying) { return judgeOnACopy(file, journalOf(file), password, keying); });
         }
         if (!judged) {
-            judged = judgeInPlace(file, password);
+            judged = judgeWithEitherKey([&](Keying keying) { return judgeInPlace(file, password, keying); });
         }
-        if (judged && *judged == Shape::Foreign) {
+        if (judged && judged->shape == Shape::Foreign) {
             return OpenResult::Unreadable; // nothing was touched
         }
-        // Ours, or past judging: SQLite rolls the journal back as for any table of ours.
+        // Ours, or past judging: SQLite rolls the journal back as for any table
+        // of ours, first under the key that read it. (Judged in place, without
+        // the journal, a table cut off in the middle of its rekey may read
+        // under the new key and, once rolled back, only under the old one.)
+        if (judged && judged->keying == Keying::Passphrase) {
+            keyings = kPassphraseFirst;
+        }
     }
 
-    bool keyed = false;
-    sqlite3* db = openKeyed(file, password, keyed);
-    if (db == nullptr) {
-        return OpenResult::Failed;
+    Opening opening = openWithFirstKeyThatFits(file, password, keyings);
+    if (opening.db != nullptr && opening.keying == Keying::Passphrase &&
+        (opening.shape == Shape::Ours || opening.shape == Shape::Empty)) {
+        // A table made before the raw key, read cleanly: it is rekeyed once, so
+        // that every later start opens it without deriving a key.
+        opening = rekeyToRaw(file, password, opening.db);
     }
+    sqlite3* db = opening.db;
     d->db = db;
 
     // A file we made ourselves and could not finish is taken away again, so
@@ -539,11 +699,11 @@ ScheduleDatabase::OpenResult ScheduleDatabase::open(const std::filesystem::path&
         return result;
     };
 
-    if (!keyed) {
-        return giveUp(existed ? OpenResult::Unreadable : OpenResult::Failed);
+    if (db == nullptr) {
+        return giveUp(OpenResult::Failed);
     }
 
-    const Shape shape = inspect(db);
+    const Shape shape = opening.shape;
     if (shape == Shape::Busy) {
         // Locked is not damaged: the file stays where it is, as it is.
         return giveUp(OpenResult::Busy);

@@ -42,13 +42,21 @@ public:
 
     static std::string defaultPassword(); // "tarp4183"
 
+    // The key text a table under this password is keyed with: SQLCipher's raw
+    // key, "x'" + 64 hex digits + "'", so that opening derives no key. The 32
+    // bytes are PBKDF2-HMAC-SHA256 of the password with the salt "Tidelark.edb"
+    // and 4000 rounds, worked out once in advance for the default password.
+    static std::string rawKeyOf(const std::string& password);
+
     // The rollback journal beside a table file: "Tidelark.edb-journal".
     static std::filesystem::path journalOf(const std::filesystem::path& file);
 
     // Opens (or creates) the table file. The current record is then record 1.
     // A file that cannot be read is never written to or replaced. A write cut
     // off half-way (a journal beside the file) is rolled back only once a copy
-    // of the pair has shown the file to be a schedule table.
+    // of the pair has shown the file to be a schedule table. A table made
+    // before the raw key (keyed with the password and 4000 PBKDF2 rounds) is
+    // opened that way once and rekeyed in place to the raw key.
     OpenResult open(const std::filesystem::path& file, const std::string& password = defaultPassword());
     bool isOpen() const;
     void close();

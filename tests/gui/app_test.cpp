@@ -497,8 +497,9 @@ void AppTest::tableTroublesAreToldForWhatTheyAre() {
         const std::string before = fileBytes(table(host));
         sqlite3* holder = nullptr;
         QCOMPARE(sqlite3_open(table(host).c_str(), &holder), SQLITE_OK);
-        QCOMPARE(sqlite3_key(holder, "tarp4183", 8), SQLITE_OK);
-        QCOMPARE(sqlite3_exec(holder, "PRAGMA kdf_iter = 4000; BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        const std::string key = ScheduleDatabase::rawKeyOf(ScheduleDatabase::defaultPassword());
+        QCOMPARE(sqlite3_key(holder, key.data(), static_cast<int>(key.size())), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
         Application& app = host.start(9, 0);
         sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
         sqlite3_close(holder);

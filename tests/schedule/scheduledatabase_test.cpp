@@ -4,6 +4,7 @@
 #include "tablewriter_lines.h"
 
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 #include <sqlcipher/sqlite3.h>
 
 #include <fcntl.h>
@@ -45,6 +46,11 @@ std::string readFile(const std::filesystem::path& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+bool hasContentOnDisk(const std::filesystem::path& file) {
+    std::error_code ec;
+    return std::filesystem::exists(file, ec) && std::filesystem::file_size(file, ec) > 0 && !ec;
+}
+
 void writeFile(const std::filesystem::path& file, const std::string& bytes) {
     std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
 }
@@ -58,17 +64,167 @@ std::map<std::string, std::string> snapshot(const std::filesystem::path& dir) {
     return files;
 }
 
+std::string hex(std::string_view bytes) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string text;
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        text += kHex[b >> 4];
+        text += kHex[b & 0x0F];
+    }
+    return text;
+}
+
+// The raw key text a table under this password is keyed with, worked out here
+// on its own from the recipe: PBKDF2-HMAC-SHA256, salt "Tidelark.edb", 4000
+// rounds, 32 bytes, as SQLCipher's x'<64 hex digits>'.
+std::string rawKeyText(const std::string& password) {
+    const std::string salt = "Tidelark.edb";
+    std::string key(32, '\0');
+    if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
+                          reinterpret_cast<const unsigned char*>(salt.data()), static_cast<int>(salt.size()), 4000,
+                          EVP_sha256(), static_cast<int>(key.size()),
+                          reinterpret_cast<unsigned char*>(key.data())) != 1) {
+        return {};
+    }
+    return "x'" + hex(key) + "'";
+}
+
+// How a test keys a database it builds or reads itself.
+enum class Keyed {
+    Raw,    // as the table is keyed now: the raw key of the password
+    OldWay, // as tables were keyed before: the password with 4000 rounds of PBKDF2
+};
+
+bool keyDatabase(sqlite3* db, const std::string& password, Keyed keyed) {
+    if (keyed == Keyed::Raw) {
+        const std::string key = rawKeyText(password);
+        return sqlite3_key(db, key.data(), static_cast<int>(key.size())) == SQLITE_OK;
+    }
+    return sqlite3_key(db, password.data(), static_cast<int>(password.size())) == SQLITE_OK &&
+           sqlite3_exec(db, "PRAGMA kdf_iter = 4000", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
 // Builds a database straight through SQLite, for files this program did not
-// write; with a key, it is ciphered the way the schedule table is.
-void makeDatabase(const std::filesystem::path& file, const char* key, const char* sql) {
+// write; with a password, it is ciphered the way the schedule table is now,
+// or the way it was before.
+void makeDatabase(const std::filesystem::path& file, const char* password, const char* sql, Keyed keyed = Keyed::Raw) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(file.string().c_str(), &db), SQLITE_OK);
-    if (key != nullptr) {
-        ASSERT_EQ(sqlite3_key(db, key, static_cast<int>(std::string_view(key).size())), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db, "PRAGMA kdf_iter = 4000", nullptr, nullptr, nullptr), SQLITE_OK);
+    if (password != nullptr) {
+        ASSERT_TRUE(keyDatabase(db, password, keyed));
     }
     ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
     sqlite3_close(db);
+}
+
+// What the tables made the old way hold in these tests: a class line in every
+// slot of the week, the on-top setting, the skin, and extras on enough pages
+// that a rekey has many pages to write.
+std::string fullWeekLine(int record, int day) {
+    return writerLine(record * 10 + day);
+}
+std::string bulkKey(int n) {
+    return std::string("bulk") + static_cast<char>('0' + n / 10) + static_cast<char>('0' + n % 10);
+}
+std::string bulkExtra(int n) {
+    return std::string(900, static_cast<char>('a' + n)) + "\xC6\xA4";
+}
+constexpr int kBulkExtras = 12;
+
+std::string fullWeekSql() {
+    std::string sql = "BEGIN; CREATE TABLE schedule(record INTEGER PRIMARY KEY, day1 BLOB, day2 BLOB, day3 BLOB, "
+                      "day4 BLOB, day5 BLOB, day6 BLOB, day7 BLOB, on_top INTEGER, skin BLOB);";
+    for (int record = 1; record <= ScheduleDatabase::kRecordCount; ++record) {
+        sql += "INSERT INTO schedule(day1, day2, day3, day4, day5, day6, day7) VALUES (";
+        for (int day = 1; day <= 7; ++day) {
+            sql += (day > 1 ? ", x'" : "x'") + hex(fullWeekLine(record, day)) + "'";
+        }
+        sql += ");";
+    }
+    sql += "UPDATE schedule SET on_top = 2, skin = x'" + hex(kSkinName) + "' WHERE record = 1;";
+    sql += "CREATE TABLE extras(key TEXT PRIMARY KEY, value BLOB);";
+    for (int n = 0; n < kBulkExtras; ++n) {
+        sql += "INSERT INTO extras VALUES ('" + bulkKey(n) + "', x'" + hex(bulkExtra(n)) + "');";
+    }
+    return sql + "COMMIT;";
+}
+
+// A table as the program made it before the raw key, holding the full week.
+void makeOldTable(const std::filesystem::path& file, const char* password = "tarp4183") {
+    makeDatabase(file, password, fullWeekSql().c_str(), Keyed::OldWay);
+}
+
+// Every cell of the full week, read through the program.
+void expectFullWeek(ScheduleDatabase& table) {
+    for (int record = 1; record <= ScheduleDatabase::kRecordCount; ++record) {
+        table.goToRecord(record);
+        for (int day = 1; day <= 7; ++day) {
+            ASSERT_EQ(table.readText(weekdayField(day)), fullWeekLine(record, day)) << record << "/" << day;
+        }
+        ASSERT_EQ(table.readNumber(kOnTop), record == 1 ? 2 : 0) << record;
+        ASSERT_EQ(table.readText(kSkin), record == 1 ? kSkinName : "") << record;
+    }
+    for (int n = 0; n < kBulkExtras; ++n) {
+        ASSERT_EQ(table.readExtra(bulkKey(n)), bulkExtra(n)) << n;
+    }
+}
+
+// Reads the full week straight through SQLite, read-only, with one key alone:
+// empty when every cell is there, else what went wrong.
+std::string fullWeekUnder(const std::filesystem::path& file, Keyed keyed) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.string().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return "cannot open";
+    }
+    std::string wrong;
+    if (!keyDatabase(db, "tarp4183", keyed)) {
+        wrong = "cannot key";
+    }
+    sqlite3_stmt* week = nullptr;
+    if (wrong.empty() &&
+        sqlite3_prepare_v2(
+            db, "SELECT day1, day2, day3, day4, day5, day6, day7, on_top, skin FROM schedule ORDER BY record", -1,
+            &week, nullptr) != SQLITE_OK) {
+        wrong = std::string("does not read: ") + sqlite3_errmsg(db);
+    }
+    const auto blob = [](sqlite3_stmt* s, int column) {
+        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(s, column));
+        return bytes == nullptr ? std::string()
+                                : std::string(bytes, static_cast<std::size_t>(sqlite3_column_bytes(s, column)));
+    };
+    for (int record = 1; wrong.empty() && record <= ScheduleDatabase::kRecordCount; ++record) {
+        if (sqlite3_step(week) != SQLITE_ROW) {
+            wrong = "record " + std::to_string(record) + " is missing";
+            break;
+        }
+        for (int day = 1; day <= 7; ++day) {
+            if (blob(week, day - 1) != fullWeekLine(record, day)) {
+                wrong = "record " + std::to_string(record) + " day " + std::to_string(day) + " differs";
+            }
+        }
+        if (sqlite3_column_int(week, 7) != (record == 1 ? 2 : 0) || blob(week, 8) != (record == 1 ? kSkinName : "")) {
+            wrong = "record " + std::to_string(record) + " on-top or skin differs";
+        }
+    }
+    if (wrong.empty() && sqlite3_step(week) != SQLITE_DONE) {
+        wrong = "more than 15 records";
+    }
+    sqlite3_finalize(week);
+    sqlite3_stmt* extras = nullptr;
+    if (wrong.empty() &&
+        sqlite3_prepare_v2(db, "SELECT value FROM extras ORDER BY key", -1, &extras, nullptr) != SQLITE_OK) {
+        wrong = "no extras";
+    }
+    for (int n = 0; wrong.empty() && n < kBulkExtras; ++n) {
+        if (sqlite3_step(extras) != SQLITE_ROW || blob(extras, 0) != bulkExtra(n)) {
+            wrong = "extra " + std::to_string(n) + " differs";
+        }
+    }
+    sqlite3_finalize(extras);
+    sqlite3_close(db);
+    return wrong;
 }
 
 // What a clear-all leaves: 15 empty records, the on-top setting blank, the skin in record 1.
@@ -411,6 +567,147 @@ TEST_F(ScheduleTableTest, WrongPasswordLeavesTheTeachersTableIntact) {
     EXPECT_EQ(table.readText(weekdayField(2)), writerLine(4));
 }
 
+// The raw key in the program is what its recipe gives: it cannot drift away
+// from the password unnoticed.
+TEST(ScheduleTableKeyTest, RawKeyIsWorkedOutFromThePassword) {
+    const std::string key = ScheduleDatabase::rawKeyOf(ScheduleDatabase::defaultPassword());
+    EXPECT_EQ(key, rawKeyText("tarp4183"));
+    ASSERT_EQ(key.size(), 2u + 64u + 1u) << "x' and 64 hex digits and ', with no salt after the key";
+    EXPECT_EQ(key.substr(0, 2), "x'");
+    EXPECT_EQ(key.back(), '\'');
+    EXPECT_EQ(key.find_first_not_of("0123456789abcdef", 2), key.size() - 1);
+    // Other passwords are worked out when asked, by the same recipe.
+    EXPECT_EQ(ScheduleDatabase::rawKeyOf("another one"), rawKeyText("another one"));
+    EXPECT_NE(ScheduleDatabase::rawKeyOf("tarp4184"), key);
+}
+
+// A new table is keyed with the raw key from the start, and its first 16
+// bytes are its own random salt, as every table's were.
+TEST_F(ScheduleTableTest, NewTableIsKeyedWithTheRawKeyFromTheStart) {
+    TempDir other;
+    for (const auto& path : {file, other / "Tidelark.edb"}) {
+        ScheduleDatabase t;
+        ASSERT_EQ(t.open(path), Result::Created);
+        t.goToRecord(3);
+        ASSERT_TRUE(t.writeText(2, writerLine(3)));
+    }
+    EXPECT_NE(readFile(file).substr(0, 16), readFile(other / "Tidelark.edb").substr(0, 16));
+
+    for (const Keyed keyed : {Keyed::Raw, Keyed::OldWay}) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        ASSERT_TRUE(keyDatabase(db, "tarp4183", keyed));
+        sqlite3_stmt* line = nullptr;
+        const int rc =
+            sqlite3_prepare_v2(db, "SELECT day2 FROM schedule ORDER BY record LIMIT 1 OFFSET 2", -1, &line, nullptr);
+        if (keyed == Keyed::Raw) {
+            ASSERT_EQ(rc, SQLITE_OK) << sqlite3_errmsg(db);
+            ASSERT_EQ(sqlite3_step(line), SQLITE_ROW);
+            EXPECT_EQ(std::string(static_cast<const char*>(sqlite3_column_blob(line, 0)),
+                                  static_cast<std::size_t>(sqlite3_column_bytes(line, 0))),
+                      writerLine(3));
+        } else {
+            EXPECT_EQ(rc, SQLITE_NOTADB) << "the old keying does not read a new table";
+        }
+        sqlite3_finalize(line);
+        sqlite3_close(db);
+    }
+}
+
+// A table made before the raw key opens as it is, is rekeyed in place, and
+// from then on opens with the raw key alone, every record intact.
+TEST_F(ScheduleTableTest, OldTableIsRekeyedOnceAndThenOpensWithTheRawKeyAlone) {
+    makeOldTable(file);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(fullWeekUnder(file, Keyed::OldWay), "");
+    ASSERT_NE(fullWeekUnder(file, Keyed::Raw), "");
+    const std::string salt = readFile(file).substr(0, 16);
+
+    ASSERT_EQ(table.open(file), Result::Opened);
+    expectFullWeek(table);
+    table.close();
+
+    EXPECT_EQ(fullWeekUnder(file, Keyed::Raw), "");
+    EXPECT_NE(fullWeekUnder(file, Keyed::OldWay), "") << "no longer keyed the old way";
+    EXPECT_EQ(readFile(file).substr(0, 16), salt) << "rekeyed in place: the file keeps its salt";
+    EXPECT_FALSE(std::filesystem::exists(ScheduleDatabase::journalOf(file)));
+
+    ASSERT_EQ(table.open(file), Result::Opened);
+    expectFullWeek(table);
+    table.goToRecord(15);
+    ASSERT_TRUE(table.writeText(7, "after the rekey"));
+    table.close();
+    ASSERT_EQ(table.open(file), Result::Opened);
+    table.goToRecord(15);
+    EXPECT_EQ(table.readText(weekdayField(7)), "after the rekey");
+}
+
+// An old table under another password is rekeyed to that password's raw key.
+TEST_F(ScheduleTableTest, OldTableUnderAnotherPasswordIsRekeyedToItsOwnRawKey) {
+    makeDatabase(file, "another one",
+                 "CREATE TABLE schedule(record INTEGER PRIMARY KEY, day1 BLOB, day2 BLOB, day3 BLOB, day4 BLOB, "
+                 "day5 BLOB, day6 BLOB, day7 BLOB, on_top INTEGER, skin BLOB); "
+                 "INSERT INTO schedule(day1) VALUES (x'C2CCB0D7C7E0');",
+                 Keyed::OldWay);
+    ASSERT_EQ(table.open(file, "another one"), Result::Opened);
+    EXPECT_EQ(table.readText(weekdayField(1)), kSkinName);
+    table.close();
+
+    ASSERT_EQ(table.open(file), Result::Unreadable) << "not under the default password";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    ASSERT_TRUE(keyDatabase(db, "another one", Keyed::Raw));
+    EXPECT_EQ(sqlite3_exec(db, "SELECT count(*) FROM schedule", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+}
+
+// An old file that holds nothing (its page written, no table yet) is a new table, under the raw key.
+TEST_F(ScheduleTableTest, OldFileThatHoldsNothingBecomesANewTableUnderTheRawKey) {
+    makeDatabase(file, "tarp4183", "PRAGMA user_version = 7;", Keyed::OldWay);
+    ASSERT_GT(std::filesystem::file_size(file), 0u);
+    ASSERT_EQ(table.open(file), Result::Created);
+    table.goToRecord(15);
+    ASSERT_TRUE(table.writeText(1, "x"));
+    table.close();
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    ASSERT_TRUE(keyDatabase(db, "tarp4183", Keyed::Raw));
+    EXPECT_EQ(sqlite3_exec(db, "SELECT count(*) FROM schedule", nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+// A rekey that cannot finish (here another process reads the table all the
+// while, so the rekey never gets the file to itself) leaves the file as it
+// was: the program goes on with the table opened the old way, and the next
+// start rekeys it.
+TEST_F(ScheduleTableTest, RekeyThatCannotFinishLeavesTheOldTableAndGoesOn) {
+    makeOldTable(file);
+    ASSERT_FALSE(HasFatalFailure());
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &reader), SQLITE_OK);
+    ASSERT_TRUE(keyDatabase(reader, "tarp4183", Keyed::OldWay));
+    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM schedule;", nullptr, nullptr, nullptr), SQLITE_OK);
+    const auto before = snapshot(dir.path());
+
+    ASSERT_EQ(table.open(file), Result::Opened);
+    expectFullWeek(table);
+    EXPECT_TRUE(snapshot(dir.path()) == before) << "the file is as it was, with no journal left";
+    EXPECT_EQ(fullWeekUnder(file, Keyed::OldWay), "");
+
+    sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(reader);
+    ASSERT_TRUE(table.writeExtra("note", "written the old way"));
+    table.close();
+
+    ASSERT_EQ(table.open(file), Result::Opened);
+    expectFullWeek(table);
+    EXPECT_EQ(table.readExtra("note"), "written the old way");
+    table.close();
+    EXPECT_EQ(fullWeekUnder(file, Keyed::Raw), "");
+}
+
 void makeOurTable(const std::filesystem::path& file) {
     ScheduleDatabase table;
     ASSERT_EQ(table.open(file), Result::Created);
@@ -421,14 +718,15 @@ void makeOurTable(const std::filesystem::path& file) {
 }
 
 // What a process killed in the middle of a write leaves: the table file with
-// its rollback journal beside it, made from the table at `from` under `key`.
-void makeHotJournal(const std::filesystem::path& from, const char* key, const std::filesystem::path& to) {
+// its rollback journal beside it, made from the table at `from` under the password.
+void makeHotJournal(const std::filesystem::path& from, const char* password, const std::filesystem::path& to,
+                    Keyed keyed = Keyed::Raw) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(from.string().c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_key(db, key, static_cast<int>(std::string_view(key).size())), SQLITE_OK);
+    ASSERT_TRUE(keyDatabase(db, password, keyed));
     // A small page cache makes the write spill into the file before it commits.
     ASSERT_EQ(sqlite3_exec(db,
-                           "PRAGMA kdf_iter = 4000; PRAGMA cache_size = 2; BEGIN; "
+                           "PRAGMA cache_size = 2; BEGIN; "
                            "UPDATE schedule SET day2 = randomblob(3000), skin = x'00';",
                            nullptr, nullptr, nullptr),
               SQLITE_OK)
@@ -539,6 +837,56 @@ TEST_F(ScheduleTableTest, ForeignFileWithAJournalAndNoTempFolderIsLeftAlone) {
     EXPECT_TRUE(snapshot(dir.path()) == before) << "the file or its journal changed";
 }
 
+// A table made before the raw key, with a write cut off half-way: the pair is
+// judged and rolled back under the key it was written with, then rekeyed;
+// with a temp folder to judge a copy in, and without one.
+TEST_F(ScheduleTableTest, OldTableWithAWriteCutOffIsRolledBackThenRekeyed) {
+    for (const bool tempFolder : {true, false}) {
+        SCOPED_TRACE(tempFolder ? "judged on a copy" : "judged in place");
+        TempDir work;
+        makeOldTable(work / "table");
+        ASSERT_FALSE(HasFatalFailure());
+        makeHotJournal(work / "table", "tarp4183", file, Keyed::OldWay);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_GT(std::filesystem::file_size(ScheduleDatabase::journalOf(file)), 0u);
+        std::optional<TempFolder> missing;
+        if (!tempFolder) {
+            missing.emplace(work / "no such folder");
+        }
+
+        ASSERT_EQ(table.open(file), Result::Opened);
+        expectFullWeek(table);
+        table.close();
+        EXPECT_FALSE(std::filesystem::exists(ScheduleDatabase::journalOf(file)));
+        EXPECT_EQ(fullWeekUnder(file, Keyed::Raw), "");
+        std::filesystem::remove(file);
+    }
+}
+
+// The same pair under another password is nobody's business here: untouched.
+TEST_F(ScheduleTableTest, ForeignOldTableWithAJournalIsLeftAlone) {
+    for (const bool tempFolder : {true, false}) {
+        SCOPED_TRACE(tempFolder ? "judged on a copy" : "judged in place");
+        TempDir work;
+        makeOldTable(work / "table", "another one");
+        ASSERT_FALSE(HasFatalFailure());
+        makeHotJournal(work / "table", "another one", file, Keyed::OldWay);
+        ASSERT_FALSE(HasFatalFailure());
+        const auto before = snapshot(dir.path());
+        ASSERT_EQ(before.size(), 2u);
+        std::optional<TempFolder> missing;
+        if (!tempFolder) {
+            missing.emplace(work / "no such folder");
+        }
+
+        EXPECT_EQ(table.open(file), Result::Unreadable);
+        table.close();
+        EXPECT_TRUE(snapshot(dir.path()) == before) << "the file or its journal changed";
+        std::filesystem::remove(file);
+        std::filesystem::remove(ScheduleDatabase::journalOf(file));
+    }
+}
+
 // A journal without a valid header is never played back: nothing to judge, no copy needed.
 TEST_F(ScheduleTableTest, JournalWithoutAHeaderNeedsNoJudging) {
     makeOurTable(file);
@@ -579,8 +927,8 @@ TEST_F(ScheduleTableTest, LockedTableIsBusyAndLeftAlone) {
     ASSERT_FALSE(HasFatalFailure());
     sqlite3* holder = nullptr;
     ASSERT_EQ(sqlite3_open(file.string().c_str(), &holder), SQLITE_OK);
-    ASSERT_EQ(sqlite3_key(holder, "tarp4183", 8), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(holder, "PRAGMA kdf_iter = 4000; BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_TRUE(keyDatabase(holder, "tarp4183", Keyed::Raw));
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
     const auto before = snapshot(dir.path());
 
     EXPECT_EQ(table.open(file), Result::Busy);
@@ -631,6 +979,34 @@ const UnreadableCase kUnreadable[] = {
     {"OurPasswordTableMissingColumns",
      [](const std::filesystem::path& file) {
          makeDatabase(file, "tarp4183", "CREATE TABLE schedule(record INTEGER PRIMARY KEY, day1 BLOB);");
+     }},
+    // The same under the keying of the tables made before the raw key: a file
+    // that is not cleanly ours is never rekeyed either.
+    {"OldKeyingOtherPassword",
+     [](const std::filesystem::path& file) {
+         makeOldTable(file, "another one");
+     }},
+    {"OldKeyingOurPasswordOtherTable",
+     [](const std::filesystem::path& file) {
+         makeDatabase(file, "tarp4183", "CREATE TABLE notes(text BLOB); INSERT INTO notes VALUES ('hello');",
+                      Keyed::OldWay);
+     }},
+    {"OldKeyingOurPasswordTableMissingColumns",
+     [](const std::filesystem::path& file) {
+         makeDatabase(file, "tarp4183", "CREATE TABLE schedule(record INTEGER PRIMARY KEY, day1 BLOB);", Keyed::OldWay);
+     }},
+    {"OldKeyingTruncatedMidPage",
+     [](const std::filesystem::path& file) {
+         makeOldTable(file);
+         std::filesystem::resize_file(file, std::filesystem::file_size(file) - 300);
+     }},
+    {"OldKeyingDamagedLastPage",
+     [](const std::filesystem::path& file) {
+         makeOldTable(file);
+         std::string bytes = readFile(file);
+         ASSERT_GT(bytes.size(), 3000u);
+         bytes[bytes.size() - 600] = static_cast<char>(bytes[bytes.size() - 600] ^ 0x40);
+         writeFile(file, bytes);
      }},
     {"TruncatedAtPage",
      [](const std::filesystem::path& file) {
@@ -818,6 +1194,93 @@ TEST(ScheduleTableCrashTest, EveryReportedWriteSurvivesSigkill) {
         }
         next = maybe + 1;
     }
+}
+
+// Runs the rekey child on the table, to be killed just before its change to
+// the disk number `killAt` (0: never). The child's wait status, and what it
+// printed: the number of changes, when it was not killed.
+int runRekeyChild(const std::filesystem::path& file, long long killAt, std::string& printed) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        return -1;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    std::string program = TABLE_REKEY_CHILD;
+    std::string path = file.string();
+    std::string point = std::to_string(killAt);
+    char* argv[] = {program.data(), path.data(), point.data(), nullptr};
+    pid_t pid = -1;
+    const bool spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    char buffer[256];
+    for (ssize_t got = 0; spawned && (got = ::read(fds[0], buffer, sizeof buffer)) > 0;) {
+        printed.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fds[0]);
+    int status = -1;
+    if (spawned) {
+        ::waitpid(pid, &status, 0);
+    }
+    return status;
+}
+
+// A start killed (SIGKILL) at any moment of the rekey of an old table: the
+// next start opens it, one way or the other, with every record, and leaves it
+// under the raw key. The child kills itself just before each of its changes
+// to the disk in turn, so every state a kill can leave is met, whatever the
+// speed of the machine. Every other kill point is opened without a temp
+// folder, so that the cut-off rekey's journal is judged in place.
+TEST(ScheduleTableCrashTest, RekeyKilledAtAnyPointLosesNothing) {
+    TempDir dir;
+    const auto old = dir / "old table";
+    const auto file = dir / "Tidelark.edb";
+    const auto journal = ScheduleDatabase::journalOf(file);
+    makeOldTable(old);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+
+    // How many changes to the disk the first open of an old table makes.
+    std::filesystem::copy_file(old, file);
+    std::string printed;
+    const int status = runRekeyChild(file, 0, printed);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    const long long changes = std::atoll(printed.c_str());
+    ASSERT_GT(changes, 40) << "the rekey writes every page, through a journal";
+    ASSERT_EQ(fullWeekUnder(file, Keyed::Raw), "");
+
+    const std::string oldBytes = readFile(old);
+    int cutMidway = 0;
+    int untouched = 0;
+    for (long long point = 1; point <= changes; ++point) {
+        SCOPED_TRACE("killed before change " + std::to_string(point) + " of " + std::to_string(changes));
+        std::filesystem::remove(journal);
+        std::filesystem::copy_file(old, file, std::filesystem::copy_options::overwrite_existing);
+        std::string unused;
+        const int killed = runRekeyChild(file, point, unused);
+        ASSERT_TRUE(WIFSIGNALED(killed) && WTERMSIG(killed) == SIGKILL) << "status " << killed;
+        if (readFile(file) == oldBytes) {
+            ++untouched;
+        } else if (hasContentOnDisk(journal)) {
+            ++cutMidway; // pages under the new key, the old ones in the journal
+        }
+
+        {
+            std::optional<TempFolder> missing;
+            if (point % 2 == 0) {
+                missing.emplace(dir / "no such folder");
+            }
+            ScheduleDatabase table;
+            ASSERT_EQ(table.open(file), Result::Opened);
+            expectFullWeek(table);
+            ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        }
+        ASSERT_FALSE(std::filesystem::exists(journal));
+        ASSERT_EQ(fullWeekUnder(file, Keyed::Raw), "") << "the next start rekeys it";
+    }
+    EXPECT_GT(cutMidway, 0) << "some kills came after the rekey began to write pages, before it was done";
+    EXPECT_GT(untouched, 0) << "some came before it wrote to the table";
 }
 
 } // namespace
