@@ -6,10 +6,9 @@
 #include "online/newsheadline.h"
 #include "panel/mainpanel.h"
 #include "support/fixturepages.h"
+#include "support/mappedfiles.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <string>
 
 using namespace tidelark;
 using namespace tidelark::testing;
@@ -20,14 +19,7 @@ namespace {
 [[maybe_unused]] const bool loopbackBypassesProxy = ::setenv("no_proxy", "127.0.0.1", 1) == 0;
 
 bool networkLoaded() {
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    while (std::getline(maps, line)) {
-        if (line.find("libcurl.so") != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
+    return hasMapped("libcurl.so");
 }
 
 // What the process held when the main panel was first painted.

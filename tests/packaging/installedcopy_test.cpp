@@ -6,6 +6,7 @@
 #include "platform/programdir.h"
 
 #include "support/loopbackserver.h"
+#include "support/mappedfiles.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -96,19 +97,6 @@ bool startUntilTableAppears(const std::filesystem::path& executable, const std::
     return startUntil(executable, scratch, [&](pid_t) { return std::filesystem::exists(expectedTable); });
 }
 
-// Whether the process has this file mapped.
-bool maps(pid_t pid, const std::filesystem::path& file) {
-    std::ifstream lines("/proc/" + std::to_string(pid) + "/maps");
-    const std::string wanted = " " + file.string();
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (line.ends_with(wanted)) {
-            return true;
-        }
-    }
-    return false;
-}
-
 class InstalledCopy : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -148,8 +136,9 @@ TEST_F(InstalledCopy, FetchesThroughTheNetworkLibraryThatComesWithIt) {
     const auto library = std::filesystem::canonical(root_ / "usr" / "lib" / "tidelark" / "libtidelark_online.so");
 
     // The news is fetched once the panel is up, by the library in lib/tidelark beside bin.
-    EXPECT_TRUE(startUntil(bin() / "Tidelark3.1104", scratch.path(),
-                           [&](pid_t pid) { return !portal.requests().empty() && maps(pid, library); }));
+    EXPECT_TRUE(startUntil(bin() / "Tidelark3.1104", scratch.path(), [&](pid_t pid) {
+        return !portal.requests().empty() && testing::hasMapped(library.string(), std::to_string(pid));
+    }));
     EXPECT_FALSE(portal.requests().empty());
 }
 
