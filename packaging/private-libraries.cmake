@@ -1,6 +1,6 @@
 # Run by CPack after it has made the .deb. CPack's Debian generator calls
 # ldconfig from postinst and postrm for any shared object under usr/lib, but the
-# ring's player sits in usr/lib/tidelark, a private folder the dynamic linker
+# program's own libraries sit in usr/lib/tidelark, a private folder the dynamic linker
 # never searches: those scripts only cost time at each install and make
 # Debian's checker warn. Here they are taken out again and the package packed anew.
 foreach(deb IN LISTS CPACK_PACKAGE_FILES)

@@ -54,6 +54,7 @@
 #include <cstring>
 #include <set>
 #include <system_error>
+#include <utility>
 
 namespace tidelark {
 
@@ -315,7 +316,11 @@ void Application::createWindows() {
     weather_ = std::make_unique<WeatherBoard>(
         WeatherContext{state_, *panel_, env_.endpoints.weather, env_.interfaceFetchLimits});
     auto startNewsFetch = [this] {
-        news_->fetchOnWorker();
+        if (newsStarted_) {
+            news_->fetchOnWorker();
+        } else {
+            newsFetchWaiting_ = true; // filled once the panel is up
+        }
     };
     scan_ = std::make_unique<ScheduleScan>(ScanContext{state_, *panel_, *scheduleList_, *floating_, *tray_, *table_,
                                                        *settings_, *bellClock_, *ring_, toast, startNewsFetch});
@@ -356,6 +361,7 @@ void Application::connectCommands() {
             Qt::QueuedConnection);
     });
     connect(&p, &MainPanel::firstActivated, this, &Application::onFirstActivation);
+    connect(&p, &MainPanel::firstPainted, this, &Application::startNews);
     connect(&p, &MainPanel::firstPainted, this, &Application::startSchoolFeed);
     connect(p.newsTimer, &QTimer::timeout, news_.get(), &NewsHeadline::onTimerTick);
     connect(p.weatherAction, &QAction::triggered, weather_.get(), &WeatherBoard::open);
@@ -483,17 +489,30 @@ void Application::openSpecialDays() {
 }
 
 void Application::onFirstActivation() {
-    news_->fetchOnWorker();
     panel_->newsLabel->setText(QString());
     // Without a notification area the panel is the only way in: it stays.
     if (state_.nextTaskRow == -1 || !hasTray()) {
         return;
     }
     // A class is still to come: the program lives in the tray and the floating window.
-    // A panel hidden before it was ever painted starts the school's feed from here.
+    // A panel hidden before it was ever painted starts the news and the school's feed from here.
+    QTimer::singleShot(0, this, &Application::startNews);
     QTimer::singleShot(0, this, &Application::startSchoolFeed);
     panel_->hide();
     setPanelCaptions(false);
+}
+
+void Application::startNews() {
+    // Nothing reaches for the network before the teacher has seen the panel: the
+    // first fetch loads the network's library, and a start should not wait for that.
+    if (newsStarted_) {
+        return;
+    }
+    newsStarted_ = true;
+    news_->fetchOnWorker();
+    if (std::exchange(newsFetchWaiting_, false)) {
+        news_->fetchOnWorker();
+    }
 }
 
 void Application::startSchoolFeed() {

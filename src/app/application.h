@@ -156,6 +156,7 @@ private:
     void connectCommands();
     void connectScheduleCommands();
     void onFirstActivation();
+    void startNews();
     void startSchoolFeed();
     void applySchoolFeed();
     void offerSchoolTimetableUpdates();
@@ -199,6 +200,8 @@ private:
     QPointer<SpecialDaysDialog> specialDays_; // open while the teacher works in it
     std::unique_ptr<SchoolFeedPoller> schoolFeed_;
     bool schoolFeedStarted_ = false;
+    bool newsStarted_ = false;      // the panel is up: the news line fetches
+    bool newsFetchWaiting_ = false; // a scan found the line empty before that
 };
 
 } // namespace tidelark

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstddef>
 #include <string>
-#include <string_view>
 
 namespace tidelark {
 
@@ -16,39 +15,22 @@ struct FetchLimits {
     std::size_t maxBodyBytes = 8u * 1024u * 1024u; // a larger body counts as a failure
 };
 
-// libcurl's global set-up, once for the whole program, before its first handle.
-void initCurlOnce();
-
 // The certificates https servers are checked against, a PEM file; empty (the
 // default) means the system's authorities. For tests that serve https on the loopback.
 void setTrustedCertificates(const std::string& pemFile);
 std::string trustedCertificates();
 
-// Redirects are followed at most five times, to http and https addresses only, and
-// never from https down to plain http: an address the school set up as encrypted
-// stays encrypted. Fed every header line of every answer in turn, the guard says
-// when the next redirect must not be followed.
-class RedirectGuard {
-public:
-    static constexpr long kMaxRedirects = 5;
-
-    explicit RedirectGuard(std::string_view firstUrl);
-    // False when the answer this line belongs to redirects where it must not: stop the transfer.
-    bool allowHeaderLine(std::string_view line);
-    // The transfer was stopped because a redirect led from https to http.
-    bool refusedDowngrade() const { return refusedDowngrade_; }
-
-private:
-    bool secure_ = false;
-    bool redirecting_ = false; // the answer being read is a 3xx
-    bool refusedDowngrade_ = false;
-};
 // For the fetches the interface thread waits on (the weather board, the timed news
 // fetch, the update check): a dead server may hold the teacher up for a few seconds,
 // not half a minute, and an oversized answer is refused long before it could make
 // the panel stand still (a forecast or a notes page is a few kilobytes).
 inline constexpr FetchLimits kInterfaceFetchLimits{std::chrono::milliseconds{5'000}, std::chrono::milliseconds{10'000},
                                                    512u * 1024u};
+
+// The fetches run in the program's online library, loaded at the first of them
+// (see onlinestack.h); without that library every fetch fails as without a network.
+// Redirects are followed at most five times, to http and https only, never from
+// https down to plain http.
 
 // One GET of the URL (HTTP/1.0, "Accept: */*", the fixed user agent, no cache);
 // the whole body whatever the status code. Empty on every failure. When `abandon`

@@ -32,8 +32,8 @@ struct NewsContext {
     FetchLimits workerLimits;
 };
 
-// The headline at the bottom of the main panel: fetched at the first activation and
-// whenever a scan finds the line empty (on a worker thread of its own), and every
+// The headline at the bottom of the main panel: fetched once the panel is first up
+// and whenever a scan finds the line empty (on a worker thread of its own), and every
 // five minutes by the news timer, which announces a changed line in a toast.
 // A press on the line opens the news item.
 class NewsHeadline final : public QObject {

@@ -2,199 +2,13 @@
 
 #include "online/downloadrules.h"
 #include "online/fetch.h"
-#include "online/headerlines.h"
+#include "online/onlinestack.h"
 #include "platform/clock.h"
 #include "text/gbk.h"
 
-#include <curl/curl.h>
-
-#include <optional>
 #include <vector>
 
 namespace tidelark {
-
-// The asynchronous HTTP request the download drives: one GET at a time, polled, abortable.
-// Only a 206 answer's body is kept, and never more than one range of it; any other
-// answer's body is not read at all, since nothing of it is ever written.
-class UpdateDownloader::Request {
-public:
-    static std::unique_ptr<Request> create() {
-        initCurlOnce();
-        auto request = std::unique_ptr<Request>(new Request);
-        request->multi_ = curl_multi_init();
-        request->easy_ = curl_easy_init();
-        if (request->multi_ == nullptr || request->easy_ == nullptr) {
-            return nullptr;
-        }
-        return request;
-    }
-
-    ~Request() {
-        abort();
-        if (easy_ != nullptr) {
-            curl_easy_cleanup(easy_);
-        }
-        if (multi_ != nullptr) {
-            curl_multi_cleanup(multi_);
-        }
-        curl_slist_free_all(headers_);
-    }
-    Request(const Request&) = delete;
-    Request& operator=(const Request&) = delete;
-
-    // open, the headers in their order, send. False when the request could not be sent at all.
-    bool send(const std::string& url, const std::vector<std::string>& headerLines, std::size_t bodyCap) {
-        abort();
-        curl_slist_free_all(headers_);
-        headers_ = nullptr;
-        for (const std::string& line : headerLines) {
-            curl_slist* grown = curl_slist_append(headers_, line.c_str());
-            if (grown == nullptr) {
-                return false;
-            }
-            headers_ = grown;
-        }
-        guard_.emplace(url);
-        status_ = 0;
-        statusText_.clear();
-        contentRange_.clear();
-        body_.clear();
-        body_.reserve(bodyCap);
-        bodyCap_ = bodyCap;
-        bodyTooLong_ = false;
-        bodySkipped_ = false;
-        complete_ = false;
-        result_ = CURLE_OK;
-
-        CURL* h = easy_;
-        bool ok = curl_easy_setopt(h, CURLOPT_URL, url.c_str()) == CURLE_OK;
-        ok = ok && curl_easy_setopt(h, CURLOPT_HTTPGET, 1L) == CURLE_OK;
-        ok = ok && curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers_) == CURLE_OK;
-        ok = ok && curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
-        ok = ok && curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK;
-        ok = ok && curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
-        ok = ok && curl_easy_setopt(h, CURLOPT_MAXREDIRS, RedirectGuard::kMaxRedirects) == CURLE_OK;
-        const std::string trusted = trustedCertificates(); // libcurl keeps a copy
-        if (!trusted.empty()) {
-            ok = ok && curl_easy_setopt(h, CURLOPT_CAINFO, trusted.c_str()) == CURLE_OK;
-        }
-        ok = ok && curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
-        ok = ok && curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &Request::onHeader) == CURLE_OK;
-        ok = ok && curl_easy_setopt(h, CURLOPT_HEADERDATA, this) == CURLE_OK;
-        ok = ok && curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Request::onBody) == CURLE_OK;
-        ok = ok && curl_easy_setopt(h, CURLOPT_WRITEDATA, this) == CURLE_OK;
-        ok = ok && curl_multi_add_handle(multi_, h) == CURLM_OK;
-        inFlight_ = ok;
-        return ok;
-    }
-
-    // readyState 4: the answer is complete, or the transfer failed for good.
-    bool complete() const { return complete_; }
-
-    // Lets the transfer run for at most `ms`, returning as soon as the answer is complete.
-    void waitForResponse(int ms) {
-        if (!inFlight_ || complete_) {
-            return;
-        }
-        pump();
-        if (!complete_) {
-            curl_multi_poll(multi_, nullptr, 0, ms, nullptr);
-            pump();
-        }
-    }
-
-    void abort() {
-        if (inFlight_) {
-            curl_multi_remove_handle(multi_, easy_);
-            inFlight_ = false;
-        }
-    }
-
-    long status() const { return status_; }
-    const std::string& statusText() const { return statusText_; }
-    const std::string& contentRange() const { return contentRange_; }
-    const std::string& body() const { return body_; }
-    bool bodyTooLong() const { return bodyTooLong_; }
-    // The answer redirected from https down to plain http, and was not followed.
-    bool refusedDowngrade() const { return guard_ && guard_->refusedDowngrade(); }
-    // The answer did not come whole: no connection, or one broken off in the middle.
-    bool failed() const { return result_ != CURLE_OK && !bodySkipped_ && !bodyTooLong_; }
-
-private:
-    Request() = default;
-
-    void pump() {
-        int running = 0;
-        curl_multi_perform(multi_, &running);
-        int left = 0;
-        while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
-            if (msg->msg == CURLMSG_DONE && msg->easy_handle == easy_) {
-                result_ = msg->data.result;
-                complete_ = true;
-                abort(); // the connection stays in the multi handle's cache for the next range
-            }
-        }
-    }
-
-    static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
-        auto* self = static_cast<Request*>(user);
-        const std::size_t length = size * count;
-        const std::string_view line(data, length);
-        if (!self->guard_->allowHeaderLine(line)) {
-            return 0; // ends the transfer: the redirect is not followed
-        }
-        if (startsWithIgnoringCase(line, "HTTP/")) {
-            // A new answer (after a redirect, the last one counts): "HTTP/1.1 206 Partial Content".
-            self->contentRange_.clear();
-            self->statusText_.clear();
-            self->status_ = 0;
-            const std::size_t codeAt = line.find(' ');
-            if (codeAt != std::string_view::npos) {
-                for (std::size_t i = codeAt + 1; i < line.size() && i <= codeAt + 3 && line[i] >= '0' && line[i] <= '9';
-                     ++i) {
-                    self->status_ = self->status_ * 10 + (line[i] - '0');
-                }
-                const std::size_t reasonAt = line.find(' ', codeAt + 1);
-                if (reasonAt != std::string_view::npos) {
-                    self->statusText_ = std::string(trimmedHeaderValue(line.substr(reasonAt + 1)));
-                }
-            }
-        } else if (startsWithIgnoringCase(line, "Content-Range:")) {
-            self->contentRange_ = std::string(trimmedHeaderValue(line.substr(14)));
-        }
-        return length;
-    }
-
-    static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
-        auto* self = static_cast<Request*>(user);
-        const std::size_t length = size * count;
-        if (self->status_ != 206) {
-            self->bodySkipped_ = true;
-            return 0; // anything but `length` ends the transfer
-        }
-        if (length > self->bodyCap_ - self->body_.size()) {
-            self->bodyTooLong_ = true;
-            return 0;
-        }
-        self->body_.append(data, length);
-        return length;
-    }
-
-    CURLM* multi_ = nullptr;
-    CURL* easy_ = nullptr;
-    curl_slist* headers_ = nullptr;
-    bool inFlight_ = false;
-    bool complete_ = false;
-    CURLcode result_ = CURLE_OK;
-    long status_ = 0;
-    std::string statusText_;
-    std::string contentRange_;
-    std::string body_;
-    std::size_t bodyCap_ = 0;
-    bool bodyTooLong_ = false;
-    bool bodySkipped_ = false;
-    std::optional<RedirectGuard> guard_;
-};
 
 UpdateDownloader::UpdateDownloader(const Clock& clock) : clock_(clock) {}
 
@@ -225,9 +39,11 @@ bool UpdateDownloader::init(ProgressCallback progress, FinishCallback finish) {
     if (initialised_ || downloading_) {
         return false;
     }
-    std::unique_ptr<Request> request;
-    if (!failRequestObject_) {
-        request = Request::create();
+    // The request object comes from the online library: without it, none can be made.
+    std::unique_ptr<RangedRequest> request;
+    OnlineStack* stack = failRequestObject_ ? nullptr : onlineStack();
+    if (stack != nullptr) {
+        request = stack->makeRangedRequest();
     }
     failRequestObject_ = false;
     if (!request) {
@@ -337,8 +153,8 @@ UpdateDownloader::RangeEnd UpdateDownloader::fetchOneRange(std::int64_t& start, 
         "Pragma: no-cache",
         "Cache-Control: no-cache",
     };
-    Request& request = *requestObject_;
-    if (!request.send(url_, headers, static_cast<std::size_t>(chunkSize_))) {
+    RangedRequest& request = *requestObject_;
+    if (!request.send(url_, headers, static_cast<std::size_t>(chunkSize_), trustedCertificates())) {
         message_ = gbk("网络连接失败，建议重试。");
         return RangeEnd::Finished;
     }

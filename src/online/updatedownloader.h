@@ -10,6 +10,7 @@
 namespace tidelark {
 
 class Clock;
+class RangedRequest;
 
 // Fetches the new version's archive in ranges and appends each range to the local
 // file at once, so a download that was stopped or broken off goes on, next time,
@@ -68,12 +69,11 @@ public:
     void failNextRequestObjectForTest() { failRequestObject_ = true; }
 
 private:
-    class Request;
     enum class RangeEnd { Next, Finished };
     RangeEnd fetchOneRange(std::int64_t& start, int& percent);
 
     const Clock& clock_;
-    std::unique_ptr<Request> requestObject_;
+    std::unique_ptr<RangedRequest> requestObject_;
     bool initialised_ = false;
     std::string url_;
     std::string referer_;

@@ -1,10 +1,8 @@
 #include "platform/ringplayer.h"
 
-#include <QCoreApplication>
-#include <QDir>
+#include "platform/programlibrary.h"
+
 #include <QFileInfo>
-#include <QLibrary>
-#include <QStringList>
 
 namespace tidelark {
 
@@ -37,23 +35,10 @@ public:
 
 private:
     static std::unique_ptr<RingPlayer> load() {
-        // Beside the program in a build, in lib/tidelark under an installed copy's prefix.
-        const QString programFolder = QCoreApplication::applicationDirPath();
-        QStringList folders{programFolder, QDir(programFolder).filePath(QStringLiteral("../lib/tidelark"))};
-#ifdef TIDELARK_RING_LIBRARY_DIR
-        folders << QStringLiteral(TIDELARK_RING_LIBRARY_DIR); // a copy run from its build tree
-#endif
-        for (const QString& folder : folders) {
-            QLibrary library(QDir(folder).filePath(QStringLiteral("tidelark_ring")));
-            // The library stays loaded for the rest of the run: the audio stack keeps
-            // threads of its own that must not lose their code.
-            library.setLoadHints(QLibrary::PreventUnloadHint);
-            using Make = RingPlayer* (*)();
-            if (auto make = reinterpret_cast<Make>(library.resolve("tidelark_make_ring_player"))) {
-                return std::unique_ptr<RingPlayer>(make());
-            }
-        }
-        return nullptr;
+        // The audio stack keeps threads of its own: its library stays loaded to the end.
+        using Make = RingPlayer* (*)();
+        const auto make = reinterpret_cast<Make>(resolveProgramLibrary("tidelark_ring", "tidelark_make_ring_player"));
+        return make != nullptr ? std::unique_ptr<RingPlayer>(make()) : nullptr;
     }
 
     std::unique_ptr<RingPlayer> player_;

@@ -2,12 +2,10 @@
 // really due, and then the ring's own library brings it in.
 
 #include "platform/ringplayer.h"
+#include "support/mappedfiles.h"
 
 #include <QFile>
 #include <QTest>
-
-#include <fstream>
-#include <string>
 
 using namespace tidelark;
 
@@ -16,14 +14,7 @@ namespace {
 const QString kRing = QStringLiteral(TIDELARK_TEST_DATA_DIR "/ring.mp3");
 
 bool multimediaLoaded() {
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    while (std::getline(maps, line)) {
-        if (line.find("libQt6Multimedia.so") != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
+    return tidelark::testing::hasMapped("libQt6Multimedia.so");
 }
 
 } // namespace

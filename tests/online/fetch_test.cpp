@@ -1,4 +1,5 @@
 #include "online/fetch.h"
+#include "online/redirectguard.h"
 
 #include "support/loopbackserver.h"
 #include "support/tempdir.h"

@@ -26,12 +26,12 @@ field() { dpkg-deb -f "$deb" "$1"; }
 
 # Depends: package names only, one a line.
 depends="$(field Depends | tr ',' '\n' | sed -e 's/(.*)//' -e 's/|.*//' -e 's/[[:space:]]//g' | sed '/^$/d' | sort -u)"
-for needed in libqt6widgets6 libqt6multimedia6 libsqlcipher0 gstreamer1.0-plugins-base gstreamer1.0-plugins-good \
-    qt6-translations-l10n fonts-noto-cjk fonts-arphic-ukai; do
+for needed in libqt6widgets6 libqt6multimedia6 libsqlcipher0 libcurl4 gstreamer1.0-plugins-base \
+    gstreamer1.0-plugins-good qt6-translations-l10n fonts-noto-cjk fonts-arphic-ukai; do
     grep -qx "$needed" <<<"$depends" || fail "Depends lacks $needed"
 done
 grep -E -- '-dev$|^cmake$|^g\+\+|^libgtest|^libbenchmark' <<<"$depends" && fail "Depends names build-time packages"
-# Every library the executable loads comes from a package it depends on.
+# Every library the executable and its own libraries load comes from a package it depends on.
 exe="$root/usr/bin/Tidelark3.1104"
 # (usr-merged: a library found under /lib may be registered under /usr/lib.)
 owner_of() {
@@ -40,12 +40,16 @@ owner_of() {
         dpkg -S "$candidate" 2>/dev/null | head -n1 | cut -d: -f1 | grep . && return
     done
 }
-for lib in $(readelf -d "$exe" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
-    path="$(ldd "$exe" | awk -v l="$lib" '$1 == l && $2 == "=>" { print $3 } $1 ~ ("/" l "$") { print $1 }' | head -n1)"
-    owner="$(owner_of "$path")"
-    [ -n "$owner" ] || { fail "no package on this machine holds $lib ($path)"; continue; }
-    grep -qx "$owner" <<<"$depends" || fail "$lib comes from $owner, which Depends lacks"
+for elf in "$exe" "$root"/usr/lib/tidelark/*.so; do
+    for lib in $(readelf -d "$elf" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+        path="$(ldd "$elf" | awk -v l="$lib" '$1 == l && $2 == "=>" { print $3 } $1 ~ ("/" l "$") { print $1 }' | head -n1)"
+        owner="$(owner_of "$path")"
+        [ -n "$owner" ] || { fail "no package on this machine holds $lib ($path), needed by ${elf#"$root"/}"; continue; }
+        grep -qx "$owner" <<<"$depends" || fail "$lib of ${elf#"$root"/} comes from $owner, which Depends lacks"
+    done
 done
+# The network is loaded at the first fetch, never at start.
+readelf -d "$exe" | grep -q 'NEEDED.*libcurl' && fail "the executable links libcurl"
 readelf -d "$exe" | grep -qE 'RPATH|RUNPATH' && fail "the executable keeps a build-time library path"
 
 # Exactly these files, nothing from the build or the tests.

@@ -1,9 +1,12 @@
 // The installed copy, as unpacked from the Debian package into a scratch root
-// (TIDELARK_INSTALLED_ROOT): where it finds its ring and where it keeps the
-// teacher's schedule. Run as root, as on the build server, the scratch /usr/bin
-// can be written, which is exactly the case an installed copy must not use.
+// (TIDELARK_INSTALLED_ROOT): where it finds its ring and its network library, and
+// where it keeps the teacher's schedule. Run as root, as on the build server, the
+// scratch /usr/bin can be written, which is exactly the case an installed copy
+// must not use.
 #include "platform/programdir.h"
 
+#include "support/loopbackserver.h"
+#include "support/mappedfiles.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +15,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -36,10 +41,10 @@ std::vector<std::string> namesIn(const std::filesystem::path& dir) {
 }
 
 // Starts the program with its own home, data and runtime folders and waits until
-// its schedule table appears in `expectedTable`; then ends it. False when the
-// program ended first or the table never appeared.
-bool startUntilTableAppears(const std::filesystem::path& executable, const std::filesystem::path& scratch,
-                            const std::filesystem::path& expectedTable) {
+// `done` says so (asked every 50 ms, for half a minute at most); then ends it.
+// False when the program ended first or `done` never said so.
+bool startUntil(const std::filesystem::path& executable, const std::filesystem::path& scratch,
+                const std::function<bool(pid_t)>& done) {
     for (const char* dir : {"home", "data", "runtime", "cwd"}) {
         std::filesystem::create_directories(scratch / dir);
     }
@@ -69,22 +74,27 @@ bool startUntilTableAppears(const std::filesystem::path& executable, const std::
         }
         ::_exit(127);
     }
-    bool appeared = false;
+    bool reached = false;
     int status = 0;
     bool ended = false;
-    for (int i = 0; i < 600 && !appeared; ++i) {
+    for (int i = 0; i < 600 && !reached; ++i) {
         if (::waitpid(pid, &status, WNOHANG) == pid) {
             ended = true;
             break;
         }
-        appeared = std::filesystem::exists(expectedTable);
+        reached = done(pid);
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     if (!ended) {
         ::kill(pid, SIGKILL);
         ::waitpid(pid, &status, 0);
     }
-    return appeared;
+    return reached;
+}
+
+bool startUntilTableAppears(const std::filesystem::path& executable, const std::filesystem::path& scratch,
+                            const std::filesystem::path& expectedTable) {
+    return startUntil(executable, scratch, [&](pid_t) { return std::filesystem::exists(expectedTable); });
 }
 
 class InstalledCopy : public ::testing::Test {
@@ -114,6 +124,22 @@ TEST_F(InstalledCopy, KeepsTheScheduleInTheUsersDataDirectory) {
                                        scratch / "data" / "Tidelark" / "Tidelark.edb"));
     EXPECT_EQ(namesIn(bin()), std::vector<std::string>{"Tidelark3.1104"});
     EXPECT_TRUE(namesIn(scratch / "cwd").empty());
+}
+
+TEST_F(InstalledCopy, FetchesThroughTheNetworkLibraryThatComesWithIt) {
+    testing::LoopbackServer portal(testing::LoopbackReply::send(testing::httpResponse(200, "OK", "<html></html>")));
+    testing::TempDir scratch;
+    const auto config = scratch / "home" / ".config" / "Tidelark";
+    std::filesystem::create_directories(config);
+    std::ofstream(config / "tidelark.conf")
+        << "[endpoints]\nnews=" << portal.url("/") << "\nweather=\nupdate_notes=\nupdate_archive=\n";
+    const auto library = std::filesystem::canonical(root_ / "usr" / "lib" / "tidelark" / "libtidelark_online.so");
+
+    // The news is fetched once the panel is up, by the library in lib/tidelark beside bin.
+    EXPECT_TRUE(startUntil(bin() / "Tidelark3.1104", scratch.path(), [&](pid_t pid) {
+        return !portal.requests().empty() && testing::hasMapped(library.string(), std::to_string(pid));
+    }));
+    EXPECT_FALSE(portal.requests().empty());
 }
 
 TEST_F(InstalledCopy, TheSameExecutableCopiedAloneIsPortable) {
