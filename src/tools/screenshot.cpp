@@ -25,8 +25,8 @@ namespace tidelark {
 namespace {
 
 constexpr int kJpegQuality = 90;
-constexpr int kSettlePauseMs = 40;
-constexpr int kSettleLimitMs = 1000;
+constexpr int kSettlePauseMs = 100;
+constexpr int kSettleLimitMs = 3000;
 
 // How near two pixels must be to count as the same: the same picture, or a window
 // seen through a compositor at the floating window's lowest opacity.
@@ -108,19 +108,27 @@ QString Screenshot::take() {
     // picture waits until the screen shows something else there.
     const QImage face = floating_.isVisible() ? floating_.grab().toImage() : QImage();
     const QImage before = face.isNull() ? QImage() : capture_.capturePrimaryScreen();
-    // Only a screen that showed the window (as it is, or seen through) is waited on.
+    // Whether the screen showed the window (as it is, or seen through): then the picture
+    // waits until the screen no longer shows it that way.
     const bool showedWindow = mostlySame(before, place.topLeft(), face, QPoint(0, 0), place.size(), 0.75, kSeenThrough);
+    const bool windowWasUp = !face.isNull();
     const std::vector<MenuFace> menus = menuFaces(ratio);
     floating_.hide();
     // Where the program showed itself, the screen must show something else, and the same
     // thing in two pictures in a row: a compositor that fades windows out changes that
-    // place with every frame until the window is gone.
+    // place with every frame until the window is gone. A window the compositor was still
+    // fading in showed neither its face nor the desktop: its place is waited on all the same.
     const auto programStillShows = [&](const QImage& screen, const QImage& previous) {
+        // Only what the pictures show is waited on: not a place on another screen, nor a
+        // screen that cannot be captured.
         const auto settled = [&](const QRect& r) {
-            return mostlySame(screen, r.topLeft(), previous, r.topLeft(), r.size(), kSettledShare);
+            const QRect seen = r & screen.rect();
+            return seen.isEmpty() ||
+                   mostlySame(screen, seen.topLeft(), previous, seen.topLeft(), seen.size(), kSettledShare);
         };
-        if (showedWindow &&
-            (mostlySame(screen, place.topLeft(), before, place.topLeft(), place.size(), 0.9) || !settled(place))) {
+        if (windowWasUp &&
+            ((showedWindow && mostlySame(screen, place.topLeft(), before, place.topLeft(), place.size(), 0.9)) ||
+             !settled(place))) {
             return true;
         }
         return std::any_of(menus.begin(), menus.end(), [&](const MenuFace& m) {
@@ -130,7 +138,7 @@ QString Screenshot::take() {
         });
     };
     // A window manager or a compositor may take a moment to take the window away:
-    // a few short pauses, at most a second.
+    // a few short pauses, at most three seconds on a machine too busy to redraw at once.
     QImage previous;
     QImage picture = capture_.capturePrimaryScreen();
     for (int waited = 0; programStillShows(picture, previous) && waited < kSettleLimitMs; waited += kSettlePauseMs) {

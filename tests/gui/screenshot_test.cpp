@@ -170,8 +170,11 @@ void ScreenshotTest::failureIsToldAndTheWindowComesBack() {
 
     Screenshot shot(*s.floating, s.clock, capture, s.dialogs, desktop);
     QCOMPARE(shot.take(), QString());
-    // One look at the screen with the window up (to know when it has gone), then the picture without it.
-    QCOMPARE(shownAtCapture, std::vector<bool>({true, false}));
+    // One look at the screen with the window up (to know when it has gone), then pictures
+    // without it until its place has settled; a screen that cannot be captured is not waited on.
+    const std::vector<bool> expected =
+        fault == QStringLiteral("refuse") ? std::vector<bool>{true, false} : std::vector<bool>{true, false, false};
+    QCOMPARE(shownAtCapture, expected);
     QVERIFY(s.floating->isVisible());
     QCOMPARE(s.dialogs.asked().size(), 1);
     QCOMPARE(s.dialogs.asked().front().title, QStringLiteral("提示"));
@@ -183,20 +186,26 @@ void ScreenshotTest::failureIsToldAndTheWindowComesBack() {
 }
 
 void ScreenshotTest::waitsWhileTheScreenStillShowsTheWindow_data() {
-    // How much of the window each capture after the first still shows; after the list, nothing.
+    // How much of the window the screen shows as the screenshot starts, how much each
+    // capture after the first still shows; after the list, nothing.
+    QTest::addColumn<qreal>("shownAtStart");
     QTest::addColumn<QList<qreal>>("seen");
     QTest::addColumn<bool>("staysUp");
     QTest::addColumn<int>("calls");
     // The look with the window up, two with it lingering, one without and one more that
     // shows the place settled.
-    QTest::newRow("a window manager that takes its time") << QList<qreal>{1, 1} << false << 5;
+    QTest::newRow("a window manager that takes its time") << 1.0 << QList<qreal>{1, 1} << false << 5;
     // A compositor fading the window out: each frame differs from the last until it is gone.
-    QTest::newRow("a compositor fading it out") << QList<qreal>{0.75, 0.5, 0.25} << false << 6;
-    // It never goes: after a second of short pauses the picture is taken as it is.
-    QTest::newRow("never goes") << QList<qreal>{} << true << 27;
+    QTest::newRow("a compositor fading it out") << 1.0 << QList<qreal>{0.75, 0.5, 0.25} << false << 6;
+    // A compositor on a busy machine had not finished fading the window in: the screen
+    // showed neither the window nor the desktop, and the fading out is waited for all the same.
+    QTest::newRow("still fading in") << 0.2 << QList<qreal>{0.1} << false << 4;
+    // It never goes: after three seconds of short pauses the picture is taken as it is.
+    QTest::newRow("never goes") << 1.0 << QList<qreal>{} << true << 32;
 }
 
 void ScreenshotTest::waitsWhileTheScreenStillShowsTheWindow() {
+    QFETCH(qreal, shownAtStart);
     QFETCH(QList<qreal>, seen);
     QFETCH(bool, staysUp);
     QFETCH(int, calls);
@@ -210,7 +219,7 @@ void ScreenshotTest::waitsWhileTheScreenStillShowsTheWindow() {
     capture.calls = 0;
     capture.paint = [&](QImage& screen) {
         const qsizetype after = capture.calls - 2; // the first capture shows the window up
-        const qreal opacity = staysUp || after < 0 ? 1.0 : after < seen.size() ? seen[after] : 0.0;
+        const qreal opacity = staysUp ? 1.0 : after < 0 ? shownAtStart : after < seen.size() ? seen[after] : 0.0;
         if (opacity > 0) {
             QPainter painter(&screen);
             painter.setOpacity(opacity);
