@@ -24,9 +24,26 @@ pids+=($!)
 for _ in $(seq 600); do [ -s "$dir/display" ] && break; sleep 0.05; done
 export DISPLAY=":$(head -n 1 "$dir/display")"
 
-openbox >"$dir/openbox.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 600); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.05; done
+# Starts a part of the desktop and waits until the check says it is up; one that
+# is not up after 30 s is started again (a busy machine has been seen to lose one),
+# and what it said is shown. After three tries the test itself says what is missing.
+start_up() {
+    local name=$1 check=$2
+    shift 2
+    for attempt in 1 2 3; do
+        "$@" >>"$dir/$name.log" 2>&1 &
+        pids+=($!)
+        for _ in $(seq 300); do "$check" && return 0; sleep 0.1; done
+        echo "on-desktop: $name is not up after 30 s (try $attempt); it said:" >&2
+        cat "$dir/$name.log" >&2
+        kill "${pids[-1]}" 2>/dev/null || true
+    done
+}
+
+window_manager_up() {
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window
+}
+start_up openbox window_manager_up openbox
 
 if [ "$compositor" = 1 ]; then
     xcompmgr -f >"$dir/xcompmgr.log" 2>&1 &
@@ -50,17 +67,8 @@ sys.exit(0 if d and x.XGetSelectionOwner(d, x.XInternAtom(d, b"_NET_SYSTEM_TRAY_
 PY
 }
 
-# The tray is up once it holds the selection; one that has not taken it after a
-# while is started again (a busy machine has been seen to lose one).
-for attempt in 1 2 3; do
-    trayer --edge bottom --align right --widthtype request --heighttype pixel --height 24 >>"$dir/trayer.log" 2>&1 &
-    pids+=($!)
-    for _ in $(seq 300); do tray_owned && break; sleep 0.1; done
-    tray_owned && break
-    echo "on-desktop: the tray has no selection after 30 s (try $attempt); trayer said:" >&2
-    cat "$dir/trayer.log" >&2
-    kill "${pids[-1]}" 2>/dev/null || true
-done
+# The tray is up once it holds the selection.
+start_up trayer tray_owned trayer --edge bottom --align right --widthtype request --heighttype pixel --height 24
 
 export QT_QPA_PLATFORM=xcb
 "$@"
