@@ -34,6 +34,7 @@
 #include <QSet>
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
+#include <QWindow>
 
 #include <functional>
 
@@ -263,7 +264,11 @@ void FrontTest::everyBoxOpensInFrontOfTheOnTopPanel() {
         app.panel().startLessonButton->click();
         QPointer<StartClassDialog> d = app.lesson().dialog();
         QVERIFY(d != nullptr);
+        // At a teacher's pace: the dialog is on the screen, the lesson starts and the dialog
+        // has gone from the screen before the floating window brings it back.
+        QVERIFY(QTest::qWaitForWindowExposed(d));
         d->startButton->click();
+        QTRY_VERIFY(!d->windowHandle()->isExposed());
         app.floating().dialogAction->trigger();
         QVERIFY(QTest::qWaitForWindowExposed(d));
         seen = answerInFront(app, [&] { d->close(); });
