@@ -53,6 +53,9 @@ LoopbackServer newsPortal() {
 
 } // namespace
 
+// How long a test waits for the headline at most; it goes on as soon as it comes.
+constexpr int kFetchWaitMs = 30000;
+
 class DeferredOnlineTest : public QObject {
     Q_OBJECT
 
@@ -76,8 +79,10 @@ void DeferredOnlineTest::networkComesWithTheFirstFetchAfterThePanelIsUp() {
         QCOMPARE(watch.fetchesAtPaint, 0);
         QCOMPARE(watch.requestsAtPaint, std::size_t{0});
 
-        // The first fetch brings the library in and the portal's page out.
-        QTRY_COMPARE(panel.newsLabel->text(), QStringLiteral("今日要闻：国产芯片迎来新突破"));
+        // The first fetch brings the library in and the portal's page out (loading it
+        // takes a while on a busy machine, under the sanitizers all the more).
+        QTRY_COMPARE_WITH_TIMEOUT(panel.newsLabel->text(), QStringLiteral("今日要闻：国产芯片迎来新突破"),
+                                  kFetchWaitMs);
         QVERIFY(networkLoaded());
     }
     {
@@ -90,7 +95,8 @@ void DeferredOnlineTest::networkComesWithTheFirstFetchAfterThePanelIsUp() {
         host.endpoints.news = portal.url("/");
         MainPanel& panel = host.start(20, 0).panel();
         QTRY_VERIFY(!panel.isVisible());
-        QTRY_COMPARE(panel.newsLabel->text(), QStringLiteral("今日要闻：国产芯片迎来新突破"));
+        QTRY_COMPARE_WITH_TIMEOUT(panel.newsLabel->text(), QStringLiteral("今日要闻：国产芯片迎来新突破"),
+                                  kFetchWaitMs);
         QVERIFY(!watch.painted); // so the fetch came from the tucking away
     }
 }

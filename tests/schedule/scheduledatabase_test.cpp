@@ -739,6 +739,18 @@ void makeHotJournal(const std::filesystem::path& from, const char* password, con
     sqlite3_close(db);
 }
 
+// What makeOurTable wrote, with the cut-off write of makeHotJournal undone and its journal gone.
+void expectTheCutOffWriteUndone(ScheduleDatabase& table, const std::filesystem::path& file) {
+    ASSERT_EQ(table.open(file), Result::Opened);
+    for (const int record : {1, 15}) {
+        table.goToRecord(record);
+        EXPECT_EQ(table.readText(weekdayField(1)), writerLine(record));
+        EXPECT_EQ(table.readText(weekdayField(2)), "");
+    }
+    table.close();
+    EXPECT_FALSE(std::filesystem::exists(ScheduleDatabase::journalOf(file)));
+}
+
 // A write cut off half-way in the schedule table is rolled back on the next open.
 TEST_F(ScheduleTableTest, WriteCutOffHalfWayIsRolledBack) {
     TempDir work;
@@ -748,14 +760,7 @@ TEST_F(ScheduleTableTest, WriteCutOffHalfWayIsRolledBack) {
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_GT(std::filesystem::file_size(ScheduleDatabase::journalOf(file)), 0u);
 
-    ASSERT_EQ(table.open(file), Result::Opened);
-    for (const int record : {1, 15}) {
-        table.goToRecord(record);
-        EXPECT_EQ(table.readText(weekdayField(1)), writerLine(record));
-        EXPECT_EQ(table.readText(weekdayField(2)), "");
-    }
-    table.close();
-    EXPECT_FALSE(std::filesystem::exists(ScheduleDatabase::journalOf(file)));
+    expectTheCutOffWriteUndone(table, file);
 }
 
 // Rolling back writes to the file: a file that is not the schedule table (here
@@ -811,14 +816,7 @@ TEST_F(ScheduleTableTest, LeftoverJournalWithNoTempFolderStillOpensOurTable) {
     ASSERT_FALSE(HasFatalFailure());
     TempFolder missing(work / "no such folder");
 
-    ASSERT_EQ(table.open(file), Result::Opened);
-    for (const int record : {1, 15}) {
-        table.goToRecord(record);
-        EXPECT_EQ(table.readText(weekdayField(1)), writerLine(record));
-        EXPECT_EQ(table.readText(weekdayField(2)), "");
-    }
-    table.close();
-    EXPECT_FALSE(std::filesystem::exists(ScheduleDatabase::journalOf(file)));
+    expectTheCutOffWriteUndone(table, file);
 }
 
 TEST_F(ScheduleTableTest, ForeignFileWithAJournalAndNoTempFolderIsLeftAlone) {
