@@ -45,6 +45,7 @@
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QToolButton>
 #include <QTranslator>
@@ -305,12 +306,8 @@ void Application::createWindows() {
 
     floating_ = std::make_unique<FloatingStatusWindow>(state_, *scheduleList_);
 
-    ToastOptions toast;
-    toast.displayMs = env_.toastDisplayMs;
-    toast.screen = env_.toastScreen;
+    ToastOptions toast = toastOptions();
     toast.openLink = env_.openLink;
-    toast.ring = ring_.get();
-    toast.repeatPending = &state_.toastRepeatPending;
     news_ = std::make_unique<NewsHeadline>(NewsContext{state_, *panel_, env_.endpoints.news, toast, env_.openLink,
                                                        env_.interfaceFetchLimits, env_.backgroundFetchLimits});
     weather_ = std::make_unique<WeatherBoard>(
@@ -636,19 +633,28 @@ void Application::showSchoolNotices() {
         std::fprintf(stderr, "Tidelark: the shown school notices could not be noted in the data folder\n");
     }
     for (const SchoolNotice& n : due) {
-        ToastOptions options;
+        ToastOptions options = toastOptions();
         options.message = QString::fromStdString(n.text);
         options.newsMode = true;
-        options.ring = ring_.get();
-        options.repeatPending = &state_.toastRepeatPending;
-        options.displayMs = env_.toastDisplayMs;
-        options.screen = env_.toastScreen;
         options.openLink = [](const QString&) {
         }; // a notice has no page to open
         state_.toastIsNews = true;
         NotificationToast::open(std::move(options));
         state_.toastIsNews = false;
     }
+}
+
+ToastOptions Application::toastOptions() {
+    ToastOptions options;
+    options.displayMs = env_.toastDisplayMs;
+    options.screen = env_.toastScreen;
+    // On the screen of the tray icon, which is where the teacher looks for the program.
+    options.trayIconPlace = [tray = tray_.get()] {
+        return tray->systemTrayIcon() != nullptr ? tray->systemTrayIcon()->geometry() : QRect();
+    };
+    options.ring = ring_.get();
+    options.repeatPending = &state_.toastRepeatPending;
+    return options;
 }
 
 void Application::setPanelCaptions(bool panelShown) {

@@ -46,6 +46,7 @@ class TrayIcon;
 class UpdateCheck;
 class UpdateDownloader;
 class WeatherBoard;
+struct ToastOptions;
 
 // What the program takes from its surroundings. Every field has the real thing
 // as its default; tests replace what they must control.
@@ -161,6 +162,8 @@ private:
     void applySchoolFeed();
     void offerSchoolTimetableUpdates();
     void setPanelCaptions(bool panelShown);
+    // How every toast of the program is shown (display time, screen, ring); the opener adds its message.
+    ToastOptions toastOptions();
     void showPanelAnimated();
     void hidePanelAnimated();
     bool hasTray() const;

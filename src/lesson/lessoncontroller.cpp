@@ -153,6 +153,8 @@ void LessonController::startLesson() {
     StartClassDialog* d = dialog_;
     // A second lesson from the same dialog rests the reminders just as the first did.
     pauseReminders();
+    // The teacher is in class: the toast that called them there does not come back.
+    c_.state.toastRepeatPending = false;
     d->lessonTimer->start(kLessonTickMs);
     FloatingStatusWindow& f = c_.floating;
     if (!f.isVisible()) {

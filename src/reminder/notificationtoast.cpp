@@ -19,6 +19,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <tuple>
 #include <utility>
 
 namespace tidelark {
@@ -37,9 +38,25 @@ QPointer<NotificationToast>& toastUp() {
     return current;
 }
 
-QRect primaryScreenGeometry() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen != nullptr ? screen->geometry() : QRect(0, 0, 1024, 768);
+// The screen the toast belongs on and its free area.
+std::pair<QRect, QRect> toastScreen(const ToastOptions& options) {
+    if (!options.screen.isEmpty()) {
+        return {options.screen, options.available.isEmpty() ? options.screen : options.available};
+    }
+    const QScreen* screen = nullptr;
+    if (options.trayIconPlace) {
+        if (const QRect tray = options.trayIconPlace(); !tray.isEmpty()) {
+            screen = QGuiApplication::screenAt(tray.center());
+        }
+    }
+    if (screen == nullptr) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    if (screen == nullptr) {
+        const QRect fallback(0, 0, 1024, 768);
+        return {fallback, fallback};
+    }
+    return {screen->geometry(), screen->availableGeometry()};
 }
 
 // A small bell in a square of side `size` whose top left corner is `at`.
@@ -92,19 +109,17 @@ QPixmap paintBackground(QSize size) {
 
 } // namespace
 
-int toastLeft(int screenWidth) {
-    return screenWidth - NotificationToast::kWidth - kRightMargin;
-}
-
-int toastRestingTop(int screenHeight) {
-    return screenHeight - NotificationToast::kHeight - kBottomGap;
+QPoint toastRestingPlace(const QRect& available) {
+    return {available.x() + available.width() - NotificationToast::kWidth - kRightMargin,
+            available.y() + available.height() - NotificationToast::kHeight - kBottomGap};
 }
 
 NotificationToast::NotificationToast(ToastOptions options, QWidget* parent)
     // The toast places itself: a window manager would place a window mapped below the
     // screen's edge where it sees fit (at the left edge, on some desktops) and decorate it.
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::BypassWindowManagerHint),
-      options_(std::move(options)), screen_(options_.screen.isEmpty() ? primaryScreenGeometry() : options_.screen) {
+      options_(std::move(options)) {
+    std::tie(screen_, available_) = toastScreen(options_);
     setObjectName(QStringLiteral("NotificationToast"));
     if (options_.repeatPending != nullptr) {
         *options_.repeatPending = false;
@@ -161,8 +176,8 @@ NotificationToast::NotificationToast(ToastOptions options, QWidget* parent)
         leave(ToastClose::LinkOpened);
     });
 
-    // Just below the visible screen, at the right.
-    move(screen_.x() + toastLeft(screen_.width()), screen_.y() + screen_.height());
+    // Just below the visible screen, at the right of the free area.
+    move(toastRestingPlace(available_).x(), screen_.y() + screen_.height());
 
     displayTimer_ = new QTimer(this);
     displayTimer_->setObjectName(QStringLiteral("时钟1"));
@@ -204,7 +219,7 @@ bool NotificationToast::eventFilter(QObject* watched, QEvent* event) {
 
 void NotificationToast::slideUp() {
     const QPointer<NotificationToast> self(this);
-    const int resting = screen_.y() + toastRestingTop(screen_.height());
+    const int resting = toastRestingPlace(available_).y();
     while (y() >= resting) {
         move(x(), y() - kRiseStep);
         waitProcessingEvents(kSlidePauseMs);
@@ -256,17 +271,18 @@ ToastClose NotificationToast::open(ToastOptions options) {
         }
     }
 
-    // Owned here and destroyed here, after the modal loop has returned: every
+    // Owned here and destroyed here, after the waiting loop has returned: every
     // handler of the toast runs inside that loop, so none is left on the stack.
     auto toast = std::make_unique<NotificationToast>(std::move(options));
     toastUp() = toast.get();
-    toast->setWindowModality(Qt::ApplicationModal);
 
-    QEventLoop modal;
-    connect(toast.get(), &NotificationToast::closed, &modal, &QEventLoop::quit);
+    // The opener waits here, but the toast is modal to nothing: the panel, its menus
+    // and the start of a lesson answer the teacher while it is up.
+    QEventLoop wait;
+    connect(toast.get(), &NotificationToast::closed, &wait, &QEventLoop::quit);
     toast->show();
     if (!toast->hasClosed()) {
-        modal.exec();
+        wait.exec();
     }
     if (!toast->hasClosed() && toast->options_.ring != nullptr) {
         // The program is quitting under the toast: the ring still ends with it.

@@ -36,9 +36,14 @@ struct ToastOptions {
     RingPlayer* ring = nullptr;
     // The scan's "show the class toast again" flag: any new toast clears it. May be null.
     bool* repeatPending = nullptr;
-    // The screen the toast slides on, in desktop coordinates; empty means the
-    // primary screen.
+    // The screen the toast slides on, in desktop coordinates, and the part of it
+    // the desktop leaves free (its own panels excluded; empty: the whole screen).
+    // An empty screen means the screen the tray icon is on, as the desktop has it.
     QRect screen;
+    QRect available;
+    // Where the tray icon is on the desktop, asked when the toast opens; empty, or
+    // an empty place: the primary screen.
+    std::function<QRect()> trayIconPlace;
     // How long the toast stays before it leaves by itself; the rise counts in it.
     int displayMs = kToastDisplayMs;
     // Opens the news link; empty means the default browser.
@@ -56,7 +61,8 @@ public:
     explicit NotificationToast(ToastOptions options, QWidget* parent = nullptr);
     ~NotificationToast() override;
 
-    // Shows a toast modally and returns once it has gone and been destroyed. Only
+    // Shows a toast and returns once it has gone and been destroyed. The caller
+    // waits, but the program's other windows keep answering the teacher. Only
     // one toast is up at a time: an opening asked for while another toast is up
     // (the news timer firing under a class toast) first waits for that one to close.
     static ToastClose open(ToastOptions options);
@@ -83,6 +89,7 @@ private:
 
     ToastOptions options_;
     QRect screen_;
+    QRect available_;
     QLabel* background_ = nullptr;
     QLabel* message_ = nullptr;
     QPushButton* linkButton_ = nullptr;
@@ -93,10 +100,9 @@ private:
     ToastClose closedBy_ = ToastClose::TimedOut;
 };
 
-// Where the toast stands on a screen of the given size, counted from the
-// screen's top left corner: 16 px from the right edge, and when it has risen,
-// 24 px above the bottom edge.
-int toastLeft(int screenWidth);
-int toastRestingTop(int screenHeight);
+// Where the toast rests once risen, in desktop coordinates: 16 px from the right
+// edge and 24 px above the bottom edge of the screen's free area, so the
+// desktop's own panel (its tray and clock) stays uncovered.
+QPoint toastRestingPlace(const QRect& available);
 
 } // namespace tidelark

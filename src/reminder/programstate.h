@@ -20,6 +20,7 @@ struct ProgramState {
     int minutesToNextClass = 0;
     std::string lastAnnouncedClass;  // class name of the next class at the end of the previous scan
     bool toastRepeatPending = false; // a class toast timed out and is shown again
+    std::string toastRepeatLine;     // the class line that toast was about
     std::string lastScanMinuteText;  // clock minute in which the scan timer last looked
     std::string skinTextColour;      // "白色", "黑色" or empty, by the applied skin
     std::string announcedStart;      // minute and row of the class start last rung, so it rings once

@@ -86,6 +86,16 @@ bool isStartMinute(std::string_view nextRow, int hour, int minute) {
     return !nextRow.empty() && startTimeWithMinute(nextRow) == clockMinuteText(hour, minute);
 }
 
+ToastRepeat toastRepeatAt(int startMinute, int nowMinute, int lessonMinutes) {
+    if (nowMinute < startMinute) {
+        return {ToastRepeat::Kind::Before, startMinute - nowMinute};
+    }
+    if (nowMinute < startMinute + lessonMinutes) {
+        return {ToastRepeat::Kind::Started, 0};
+    }
+    return {};
+}
+
 DisplayState displayStateFor(int nextTaskRow, int inClassRow) {
     if (nextTaskRow == -1) {
         return inClassRow == -2 ? DisplayState::Idle : DisplayState::InClass;

@@ -37,6 +37,18 @@ bool isFiveMinutesBefore(std::string_view nextRow, int hour, int minute, int lea
 // The class starts in this very minute.
 bool isStartMinute(std::string_view nextRow, int hour, int minute);
 
+// What an unclicked class toast says when it comes back at a later minute: how
+// many minutes are left before the class, that it has begun, or nothing once the
+// class's lesson time has passed (the teacher is in class or has missed it).
+struct ToastRepeat {
+    enum class Kind { None, Before, Started };
+    Kind kind = Kind::None;
+    int minutesLeft = 0; // before the class only
+};
+
+// `startMinute` and `nowMinute` are minutes of the day; `lessonMinutes` the school's lesson length.
+ToastRepeat toastRepeatAt(int startMinute, int nowMinute, int lessonMinutes);
+
 enum class DisplayState {
     Idle,             // no class left, none in progress
     InClass,          // a class in progress, none after it

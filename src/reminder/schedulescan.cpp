@@ -89,8 +89,10 @@ void ScheduleScan::startNewDayIfDateChanged() {
     if (!c_.floating.isLessonRunning()) {
         s.inClassRow = -2;
     }
-    // The ring-once guard names a minute and a row, which come round again next week.
+    // The ring-once guard names a minute and a row, which come round again next week;
+    // yesterday's unclicked toast is not today's.
     s.announcedStart.clear();
+    s.toastRepeatPending = false;
     c_.scheduleList.loadScheduleList();
     c_.panel.restoreLabel->hide();
 }
@@ -172,7 +174,7 @@ void ScheduleScan::run() {
     s.lastAnnouncedClass = ScheduleEntryLine::className(nextRow);
     writeCounters(thisWeek);
     if (s.toastRepeatPending) {
-        showClassToast();
+        repeatClassToast();
     }
 }
 
@@ -263,9 +265,10 @@ void ScheduleScan::testReminders(int selectedRow, bool recounting, FloatingHold&
     // again with nothing in between, the teacher would see no difference.
 
     LocalDateTime now = c_.clock.now();
-    if (isFiveMinutesBefore(row(s.nextTaskRow), now.hour, now.minute, c_.settings.reminderLeadFromStore())) {
+    const int lead = c_.settings.reminderLeadFromStore();
+    if (const std::string next = row(s.nextTaskRow); isFiveMinutesBefore(next, now.hour, now.minute, lead)) {
         showHeldWindowsBeforeToast(hold);
-        showClassToast();
+        showClassToast(next, classToastMessage(ScheduleEntryLine::className(next), false, lead));
     }
 
     now = c_.clock.now();
@@ -287,7 +290,7 @@ void ScheduleScan::testReminders(int selectedRow, bool recounting, FloatingHold&
         }
         if (firstTime) {
             showHeldWindowsBeforeToast(hold);
-            showClassToast();
+            showClassToast(next, classToastMessage(ScheduleEntryLine::className(next), true));
         }
         c_.panel.promptLabel->setText(
             uiText(classStartedPrompt(ScheduleEntryLine::className(next), ScheduleEntryLine::startTimeText(next))));
@@ -297,18 +300,46 @@ void ScheduleScan::testReminders(int selectedRow, bool recounting, FloatingHold&
     }
 }
 
-void ScheduleScan::showClassToast() {
+void ScheduleScan::showClassToast(const std::string& line, const std::string& message) {
     ProgramState& s = c_.state;
     s.toastRepeatPending = false;
-    const std::string name = ScheduleEntryLine::className(row(s.nextTaskRow));
     ToastOptions options = c_.toastTemplate;
-    options.message =
-        uiText(classToastMessage(name, s.inClassRow == s.nextTaskRow, c_.settings.reminderLeadFromStore()));
+    options.message = uiText(message);
     options.newsMode = false;
     options.ring = &c_.ring;
-    if (NotificationToast::open(std::move(options)) == ToastClose::TimedOut) {
-        // Not acknowledged: it comes back at the end of every scan until the teacher clicks it.
+    // The toast never holds the program: the teacher may start the lesson while it is up.
+    if (NotificationToast::open(std::move(options)) == ToastClose::TimedOut && !c_.floating.isLessonRunning()) {
+        // Not acknowledged: it comes back at the end of the following scans until the teacher clicks it.
         s.toastRepeatPending = true;
+        s.toastRepeatLine = line;
+    }
+}
+
+void ScheduleScan::repeatClassToast() {
+    ProgramState& s = c_.state;
+    s.toastRepeatPending = false;
+    const std::string line = s.toastRepeatLine;
+    // The class as the list holds it now: a class skipped, deleted or edited meanwhile is not reminded.
+    bool listed = false;
+    for (int r = 0; r < c_.scheduleList.rowCount() && !listed; ++r) {
+        listed = row(r) == line;
+    }
+    const std::string name = ScheduleEntryLine::className(line);
+    if (!listed || name.empty() || c_.floating.isLessonRunning()) {
+        return;
+    }
+    const LocalDateTime now = c_.clock.now();
+    const int start = ScheduleEntryLine::startHour(line) * 60 + ScheduleEntryLine::startMinute(line);
+    const ToastRepeat repeat = toastRepeatAt(start, now.hour * 60 + now.minute, c_.settings.lessonLengthFromStore());
+    switch (repeat.kind) {
+    case ToastRepeat::Kind::None:
+        return;
+    case ToastRepeat::Kind::Before:
+        showClassToast(line, classToastMessage(name, false, repeat.minutesLeft));
+        return;
+    case ToastRepeat::Kind::Started:
+        showClassToast(line, classToastMessage(name, true));
+        return;
     }
 }
 

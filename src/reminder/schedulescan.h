@@ -45,8 +45,9 @@ public:
     void onTimerTick();
     // The scan itself.
     void run();
-    // The class toast, built from the current next class (also the repeat of a timed-out one).
-    void showClassToast();
+    // The class toast about the class of `line`, with its message (GBK). When it
+    // times out unclicked, it is owed again at the end of the following scans.
+    void showClassToast(const std::string& line, const std::string& message);
     // Greeting and date on the main panel.
     void writeGreeting();
 
@@ -65,6 +66,9 @@ private:
     void showDisplayState(FloatingHold& hold);
     void testReminders(int selectedRow, bool recounting, FloatingHold& hold);
     void writeCounters(const WeekOfDay& thisWeek);
+    // The owed class toast again, saying what is true at this minute; dropped once
+    // the lesson has begun, the class is gone from the list or its lesson time has passed.
+    void repeatClassToast();
     std::string row(int index) const;
 
     ScanContext c_;

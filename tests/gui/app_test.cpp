@@ -1,7 +1,9 @@
 #include "apphost.h"
+#include "toastonscreen.h"
 #include "windowchecks.h"
 
 #include "lesson/floatingstatuswindow.h"
+#include "lesson/lessoncontroller.h"
 #include "lesson/startclassdialog.h"
 #include "panel/mainpanel.h"
 #include "panel/trayicon.h"
@@ -53,6 +55,9 @@ private slots:
     void morningWithThreeClasses();
     void dayWithoutClasses();
     void timedOutToastComesBackUntilClicked();
+    void unclickedToastSaysWhatIsTrueUntilTheLessonTime_data();
+    void unclickedToastSaysWhatIsTrueUntilTheLessonTime();
+    void teacherStartsTheLessonWhileAToastIsUp();
     void startMinuteRingsOncePerDayWhateverRunsTheScan();
     void recountInTheStartMinuteKeepsTheClassBegun();
     void runAcrossMidnightStartsTheNewDay();
@@ -195,6 +200,111 @@ void AppTest::timedOutToastComesBackUntilClicked() {
     host.clock.setTime(9, 57);
     app.scan().onTimerTick();
     QVERIFY(!app.state().toastRepeatPending);
+}
+
+// A teacher away from the desk: every minute from five before the 8:05 class until
+// after its lesson time, each toast that comes back tells the truth of its minute
+// and names the class it was about, never the class after it, never an empty one.
+void AppTest::unclickedToastSaysWhatIsTrueUntilTheLessonTime_data() {
+    QTest::addColumn<int>("clickAt");             // the minute after 8:00 whose first toast the teacher clicks; -1 none
+    QTest::addColumn<QByteArray>("lessonLength"); // "lesson length.dll"; empty: 40 minutes
+    QTest::addColumn<QStringList>("expected");
+
+    const auto before = [](int minute, int left) {
+        return QStringLiteral("8:%1 %2分钟后开始上课\n上课班级：【16班】")
+            .arg(minute, 2, 10, QLatin1Char('0'))
+            .arg(left);
+    };
+    const auto begun = [](int minute) {
+        return QStringLiteral("8:%1 快去【16班】上课吧").arg(minute, 2, 10, QLatin1Char('0'));
+    };
+    // At 8:00 and 8:05 the reminder itself and, unclicked, its repeat at the end of the same scan.
+    const QStringList fiveMinutes{before(0, 5), before(0, 5), before(1, 4), before(2, 3), before(3, 2), before(4, 1)};
+    QStringList untilLessonTime = fiveMinutes;
+    untilLessonTime << begun(5) << begun(5);
+    for (int m = 6; m < 45; ++m) {
+        untilLessonTime << begun(m);
+    }
+    QTest::newRow("never clicked: true texts until 8:44, then none") << -1 << QByteArray() << untilLessonTime;
+
+    QStringList clickedBefore{before(0, 5), before(0, 5), before(1, 4), before(2, 3)};
+    clickedBefore << untilLessonTime.mid(fiveMinutes.size()); // the start is a reminder of its own
+    QTest::newRow("clicked at 8:02: quiet until the start") << 2 << QByteArray() << clickedBefore;
+
+    QStringList clickedStart = fiveMinutes;
+    clickedStart << begun(5);
+    QTest::newRow("start toast clicked: no more") << 5 << QByteArray() << clickedStart;
+
+    QStringList longerLesson = untilLessonTime;
+    for (int m = 45; m < 50; ++m) {
+        longerLesson << begun(m);
+    }
+    QTest::newRow("45-minute lessons: until 8:49") << -1 << QByteArray("45") << longerLesson;
+}
+
+void AppTest::unclickedToastSaysWhatIsTrueUntilTheLessonTime() {
+    QFETCH(int, clickAt);
+    QFETCH(QByteArray, lessonLength);
+    QFETCH(QStringList, expected);
+    AppHost host;
+    host.toastMs = 60; // each toast times out at once: only what it says matters here
+    host.storeClasses({classLine(1, "16班", 8, 5, 1), classLine(1, "17班", 10, 0, 2)});
+    if (!lessonLength.isEmpty()) {
+        std::ofstream(host.dir / "lesson length.dll", std::ios::binary) << lessonLength.toStdString();
+    }
+    Application& app = host.start(7, 50);
+    ToastClicker toasts(false);
+    QStringList seen;
+    for (int minute = 0; minute <= 52; ++minute) {
+        host.clock.setTime(8, minute);
+        toasts.clicking = minute == clickAt;
+        const qsizetype before = toasts.messages.size();
+        app.scan().onTimerTick();
+        for (qsizetype i = before; i < toasts.messages.size(); ++i) {
+            seen << QStringLiteral("8:%1 %2").arg(minute, 2, 10, QLatin1Char('0')).arg(toasts.messages[i]);
+        }
+    }
+    QCOMPARE(seen, expected);
+    QVERIFY(!app.state().toastRepeatPending);
+}
+
+// A toast never holds the program: while it is up no window is modal, and the
+// teacher can start the lesson; then it does not come back.
+void AppTest::teacherStartsTheLessonWhileAToastIsUp() {
+    AppHost host;
+    host.toastMs = 600000; // up until the teacher has started the lesson, however busy the machine
+    host.storeClasses({classLine(1, "16班", 8, 5, 1)});
+    Application& app = host.start(8, 4);
+    app.panel().show();
+
+    bool modalSeen = true;
+    bool lessonStartedUnderToast = false;
+    QTimer teacher;
+    QObject::connect(&teacher, &QTimer::timeout, [&] {
+        NotificationToast* toast = toastOnScreen();
+        if (toast == nullptr) {
+            return;
+        }
+        teacher.stop();
+        modalSeen = QApplication::activeModalWidget() != nullptr;
+        QTest::mouseClick(app.panel().startLessonButton, Qt::LeftButton);
+        if (StartClassDialog* d = app.lesson().dialog()) {
+            QTest::mouseClick(d->startButton, Qt::LeftButton);
+        }
+        lessonStartedUnderToast = app.lesson().isLessonRunning();
+        toast->findChild<QTimer*>(QStringLiteral("时钟1"))->start(0); // the toast times out unclicked
+    });
+    teacher.start(5);
+    host.clock.setTime(8, 5);
+    app.scan().onTimerTick();
+
+    QVERIFY(!modalSeen);
+    QVERIFY(lessonStartedUnderToast);
+    QVERIFY(!app.state().toastRepeatPending);
+    ToastClicker toasts(false);
+    host.clock.setTime(8, 6);
+    app.scan().run();
+    QCOMPARE(toasts.messages, QStringList());
 }
 
 void AppTest::startMinuteRingsOncePerDayWhateverRunsTheScan() {

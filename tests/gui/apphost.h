@@ -177,31 +177,35 @@ inline std::shared_ptr<QString> clickNextToast() {
     return seen;
 }
 
-// Notes the message of every toast that comes up and clicks it away.
+// Notes the message of every toast that comes up and clicks it away, or, while
+// `clicking` is off, lets it time out as a teacher away from the desk would.
 class ToastClicker {
 public:
-    ToastClicker() {
+    explicit ToastClicker(bool click = true) : clicking(click) {
         QObject::connect(&poll_, &QTimer::timeout, [this] {
             for (QWidget* w : QApplication::topLevelWidgets()) {
                 if (w->objectName() != QStringLiteral("NotificationToast") || !w->isVisible()) {
                     continue;
                 }
                 if (auto* message = w->findChild<QLabel*>(QStringLiteral("透明标签1"))) {
-                    if (!clicked_.contains(w)) {
-                        clicked_.append(w);
+                    if (!seen_.contains(w)) {
+                        seen_.append(w);
                         messages.append(message->text());
-                        QTest::mouseClick(message, Qt::LeftButton);
+                        if (clicking) {
+                            QTest::mouseClick(message, Qt::LeftButton);
+                        }
                     }
                 }
             }
         });
         poll_.start(5);
     }
+    bool clicking;
     QStringList messages;
 
 private:
     QTimer poll_;
-    QList<QPointer<QWidget>> clicked_;
+    QList<QPointer<QWidget>> seen_;
 };
 
 } // namespace tidelark::testing

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
@@ -27,6 +28,44 @@ QWidget* trayWidget() {
     return nullptr;
 }
 
+// Opens a toast on the real screen and returns where it came to rest (its frame
+// too), or an empty place when it never reached `resting`.
+std::pair<QRect, QRect> toastSeenAtRest(QPoint resting) {
+    ToastOptions options;
+    options.message = QStringLiteral("快去【16班】上课吧");
+    options.displayMs = 600000; // sent away below once seen at rest, however busy the machine
+    QRect seen;
+    QRect seenFrame;
+    QTimer poll;
+    QElapsedTimer waiting;
+    waiting.start();
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        NotificationToast* toast = toastOnScreen();
+        if (toast == nullptr) {
+            return;
+        }
+        const bool atRest = toast->pos() == resting;
+        if (atRest) {
+            seen = toast->geometry();
+            seenFrame = toast->frameGeometry();
+        }
+        if (atRest || waiting.hasExpired(60000)) {
+            poll.stop();
+            toast->findChild<QTimer*>(QStringLiteral("时钟1"))->start(0);
+        }
+    });
+    poll.start(10);
+    NotificationToast::open(options);
+    return {seen, seenFrame};
+}
+
+QString run(const QString& program, const QStringList& arguments) {
+    QProcess p;
+    p.start(program, arguments);
+    p.waitForFinished(10000);
+    return QString::fromLocal8Bit(p.readAllStandardOutput());
+}
+
 } // namespace
 
 class DesktopTest : public QObject {
@@ -34,6 +73,7 @@ class DesktopTest : public QObject {
 
 private slots:
     void toastRestsAtTheBottomRightEveryTime();
+    void toastRestsAboveTheDesktopsBottomPanel();
     void trayIconTogglesOnReleaseAndIgnoresADoubleClick();
 };
 
@@ -44,39 +84,43 @@ void DesktopTest::toastRestsAtTheBottomRightEveryTime() {
     panel.show();
     panel.activateWindow();
     QVERIFY(QTest::qWaitForWindowExposed(&panel));
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    const QPoint resting(toastLeft(screen.width()), toastRestingTop(screen.height()));
+    const QPoint resting = toastRestingPlace(QGuiApplication::primaryScreen()->availableGeometry());
     // A class toast that times out comes back at the next scan: every repeat rests
     // in the same corner, undecorated.
     for (int repeat = 0; repeat < 3; ++repeat) {
-        ToastOptions options;
-        options.message = QStringLiteral("快去【16班】上课吧");
-        options.displayMs = 600000; // sent away below once seen at rest, however busy the machine
-        QRect seen;
-        QRect seenFrame;
-        QTimer poll;
-        QElapsedTimer waiting;
-        waiting.start();
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            NotificationToast* toast = toastOnScreen();
-            if (toast == nullptr) {
-                return;
-            }
-            const bool atRest = toast->pos() == resting;
-            if (atRest) {
-                seen = toast->geometry();
-                seenFrame = toast->frameGeometry();
-            }
-            if (atRest || waiting.hasExpired(60000)) {
-                poll.stop();
-                toast->findChild<QTimer*>(QStringLiteral("时钟1"))->start(0);
-            }
-        });
-        poll.start(10);
-        NotificationToast::open(options);
+        const auto [seen, seenFrame] = toastSeenAtRest(resting);
         QCOMPARE(seen, QRect(resting, QSize(NotificationToast::kWidth, NotificationToast::kHeight)));
         QCOMPARE(seenFrame, seen);
     }
+}
+
+// A desktop with its panel at the bottom, as KDE, UKUI and Xfce have it (54 px
+// here, reserved from the screen as those panels reserve it): the toast rests
+// above the panel and leaves its tray and clock uncovered.
+void DesktopTest::toastRestsAboveTheDesktopsBottomPanel() {
+    constexpr int kPanelHeight = 54;
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QWidget panel(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    panel.setAttribute(Qt::WA_X11NetWmWindowTypeDock);
+    panel.setGeometry(screen.x(), screen.bottom() + 1 - kPanelHeight, screen.width(), kPanelHeight);
+    panel.setStyleSheet(QStringLiteral("background: rgb(40, 44, 52);"));
+    const QString strut = QStringLiteral("0,0,0,%1,0,0,0,0,0,0,%2,%3")
+                              .arg(kPanelHeight)
+                              .arg(screen.x())
+                              .arg(screen.x() + screen.width() - 1);
+    run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(panel.winId()), QStringLiteral("-f"),
+                                  QStringLiteral("_NET_WM_STRUT_PARTIAL"), QStringLiteral("32c"),
+                                  QStringLiteral("-set"), QStringLiteral("_NET_WM_STRUT_PARTIAL"), strut});
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::primaryScreen()->availableGeometry().bottom(),
+                              screen.bottom() - kPanelHeight, 60000);
+
+    const QPoint resting(screen.right() + 1 - NotificationToast::kWidth - 16,
+                         screen.bottom() + 1 - kPanelHeight - NotificationToast::kHeight - 24);
+    const auto [seen, seenFrame] = toastSeenAtRest(resting);
+    QCOMPARE(seen.topLeft(), resting);
+    QVERIFY(!seen.intersects(panel.geometry()));
 }
 
 void DesktopTest::trayIconTogglesOnReleaseAndIgnoresADoubleClick() {

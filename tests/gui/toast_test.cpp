@@ -73,22 +73,21 @@ class ToastTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // Its resting place is counted from the area the desktop leaves free, so a
+    // desktop panel at the bottom (KDE's 54 px, UKUI's 46 px) keeps its tray and clock.
     void placement_data() {
-        QTest::addColumn<int>("screenWidth");
-        QTest::addColumn<int>("screenHeight");
-        QTest::addColumn<int>("left");
-        QTest::addColumn<int>("restingTop");
-        QTest::newRow("1920x1080") << 1920 << 1080 << 1609 << 873;
-        QTest::newRow("1366x768") << 1366 << 768 << 1055 << 561;
-        QTest::newRow("1024x600") << 1024 << 600 << 713 << 393;
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QPoint>("resting");
+        QTest::newRow("1920x1080, no panel") << QRect(0, 0, 1920, 1080) << QPoint(1609, 873);
+        QTest::newRow("1366x768, no panel") << QRect(0, 0, 1366, 768) << QPoint(1055, 561);
+        QTest::newRow("1366x768, 54 px panel at the bottom") << QRect(0, 0, 1366, 714) << QPoint(1055, 507);
+        QTest::newRow("1024x600, 46 px panel at the right") << QRect(0, 0, 978, 600) << QPoint(667, 393);
+        QTest::newRow("second screen, 48 px panel at the bottom") << QRect(1920, 0, 1366, 720) << QPoint(2975, 513);
     }
     void placement() {
-        QFETCH(int, screenWidth);
-        QFETCH(int, screenHeight);
-        QFETCH(int, left);
-        QFETCH(int, restingTop);
-        QCOMPARE(toastLeft(screenWidth), left);
-        QCOMPARE(toastRestingTop(screenHeight), restingTop);
+        QFETCH(QRect, available);
+        QFETCH(QPoint, resting);
+        QCOMPARE(toastRestingPlace(available), resting);
     }
 
     void windowAndControls() {
@@ -128,18 +127,24 @@ private slots:
     // It rises to rest 24 px above the screen's bottom and sinks below the screen when its time is up.
     void risesToRestThenSinks_data() {
         QTest::addColumn<QRect>("screen");
+        QTest::addColumn<QRect>("available");
         QTest::addColumn<QPoint>("resting");
-        QTest::newRow("1920x1080") << QRect(0, 0, 1920, 1080) << QPoint(1609, 873);
-        QTest::newRow("primary screen right of another") << QRect(1920, 0, 1366, 768) << QPoint(2975, 561);
+        QTest::newRow("1920x1080") << QRect(0, 0, 1920, 1080) << QRect() << QPoint(1609, 873);
+        QTest::newRow("primary screen right of another") << QRect(1920, 0, 1366, 768) << QRect() << QPoint(2975, 561);
+        // From below the screen's edge, past the desktop's panel, to rest above it.
+        QTest::newRow("54 px panel at the bottom")
+            << QRect(0, 0, 1366, 768) << QRect(0, 0, 1366, 714) << QPoint(1055, 507);
     }
     void risesToRestThenSinks() {
         QFETCH(QRect, screen);
+        QFETCH(QRect, available);
         QFETCH(QPoint, resting);
         RecordingRing ring;
         // A display time far above the rise, however busy the machine; once the toast
         // rests, its time is made to run out at once.
         ToastOptions o = classToast(600000);
         o.screen = screen;
+        o.available = available;
         o.ring = &ring;
         NotificationToast toast(o);
         QSignalSpy closed(&toast, &NotificationToast::closed);

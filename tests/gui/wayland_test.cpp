@@ -42,8 +42,7 @@ void WaylandTest::sessionWithAnXServerRunsOnX11() {
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
     QVERIFY(displayPlacesOwnWindows());
 
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    const QPoint resting(screen.x() + toastLeft(screen.width()), screen.y() + toastRestingTop(screen.height()));
+    const QPoint resting = toastRestingPlace(QGuiApplication::primaryScreen()->availableGeometry());
     ToastOptions options;
     options.message = QStringLiteral("快去【16班】上课吧");
     options.displayMs = 600000; // sent away below once seen at rest, however busy the machine
