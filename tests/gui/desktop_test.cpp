@@ -6,13 +6,11 @@
 #include "toastonscreen.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTest>
-#include <QTimer>
 
 using namespace tidelark;
 using namespace tidelark::testing;
@@ -26,37 +24,6 @@ QWidget* trayWidget() {
         }
     }
     return nullptr;
-}
-
-// Opens a toast on the real screen and returns where it came to rest (its frame
-// too), or an empty place when it never reached `resting`.
-std::pair<QRect, QRect> toastSeenAtRest(QPoint resting) {
-    ToastOptions options;
-    options.message = QStringLiteral("快去【16班】上课吧");
-    options.displayMs = 600000; // sent away below once seen at rest, however busy the machine
-    QRect seen;
-    QRect seenFrame;
-    QTimer poll;
-    QElapsedTimer waiting;
-    waiting.start();
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        NotificationToast* toast = toastOnScreen();
-        if (toast == nullptr) {
-            return;
-        }
-        const bool atRest = toast->pos() == resting;
-        if (atRest) {
-            seen = toast->geometry();
-            seenFrame = toast->frameGeometry();
-        }
-        if (atRest || waiting.hasExpired(60000)) {
-            poll.stop();
-            toast->findChild<QTimer*>(QStringLiteral("时钟1"))->start(0);
-        }
-    });
-    poll.start(10);
-    NotificationToast::open(options);
-    return {seen, seenFrame};
 }
 
 QString run(const QString& program, const QStringList& arguments) {
@@ -88,7 +55,7 @@ void DesktopTest::toastRestsAtTheBottomRightEveryTime() {
     // A class toast that times out comes back at the next scan: every repeat rests
     // in the same corner, undecorated.
     for (int repeat = 0; repeat < 3; ++repeat) {
-        const auto [seen, seenFrame] = toastSeenAtRest(resting);
+        const auto [seen, seenFrame] = toastAtRest(resting);
         QCOMPARE(seen, QRect(resting, QSize(NotificationToast::kWidth, NotificationToast::kHeight)));
         QCOMPARE(seenFrame, seen);
     }
@@ -118,7 +85,7 @@ void DesktopTest::toastRestsAboveTheDesktopsBottomPanel() {
 
     const QPoint resting(screen.right() + 1 - NotificationToast::kWidth - 16,
                          screen.bottom() + 1 - kPanelHeight - NotificationToast::kHeight - 24);
-    const auto [seen, seenFrame] = toastSeenAtRest(resting);
+    const auto [seen, seenFrame] = toastAtRest(resting);
     QCOMPARE(seen.topLeft(), resting);
     QVERIFY(!seen.intersects(panel.geometry()));
 }

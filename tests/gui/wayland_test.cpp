@@ -12,10 +12,8 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QScreen>
 #include <QTest>
-#include <QTimer>
 
 #include <string>
 
@@ -43,26 +41,7 @@ void WaylandTest::sessionWithAnXServerRunsOnX11() {
     QVERIFY(displayPlacesOwnWindows());
 
     const QPoint resting = toastRestingPlace(QGuiApplication::primaryScreen()->availableGeometry());
-    ToastOptions options;
-    options.message = QStringLiteral("快去【16班】上课吧");
-    options.displayMs = 600000; // sent away below once seen at rest, however busy the machine
-    QRect seen;
-    QTimer poll;
-    QElapsedTimer waiting;
-    waiting.start();
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        NotificationToast* toast = toastOnScreen();
-        if (toast == nullptr) {
-            return;
-        }
-        if (toast->pos() == resting || waiting.elapsed() > 60000) {
-            seen = toast->geometry();
-            poll.stop();
-            toast->findChild<QTimer*>(QStringLiteral("时钟1"))->start(0);
-        }
-    });
-    poll.start(20);
-    NotificationToast::open(options);
+    const QRect seen = toastAtRest(resting).first;
     QCOMPARE(seen, QRect(resting, QSize(NotificationToast::kWidth, NotificationToast::kHeight)));
 }
 
