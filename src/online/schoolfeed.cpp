@@ -386,29 +386,8 @@ std::optional<SchoolFeedCopy> decodeFeedCopy(std::string_view bytes) {
     return copy;
 }
 
-namespace {
-
-// The new content beside the old file, synced, then renamed over it.
-bool replaceFileAtomically(const std::filesystem::path& file, std::string_view bytes) {
-    auto temporary = file;
-    temporary += ".new";
-    std::error_code ec;
-    if (!writeFileDurably(temporary, bytes)) {
-        std::filesystem::remove(temporary, ec);
-        return false;
-    }
-    std::filesystem::rename(temporary, file, ec);
-    if (ec) {
-        std::filesystem::remove(temporary, ec);
-        return false;
-    }
-    return syncDirectory(file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path());
-}
-
-} // namespace
-
 bool keepFeedCopy(const std::filesystem::path& file, const SchoolFeedCopy& copy) {
-    return replaceFileAtomically(file, encodeFeedCopy(copy));
+    return replaceFileDurably(file, encodeFeedCopy(copy), ".new");
 }
 
 std::set<std::string> readShownNotices(const std::filesystem::path& file) {
@@ -427,7 +406,7 @@ bool keepShownNotices(const std::filesystem::path& file, const std::set<std::str
     for (const std::string& k : keys) {
         bytes += k + "\n";
     }
-    return replaceFileAtomically(file, bytes);
+    return replaceFileDurably(file, bytes, ".new");
 }
 
 std::string SchoolNotice::key() const {

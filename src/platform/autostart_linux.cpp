@@ -1,9 +1,9 @@
 #include "platform/autostart.h"
+#include "platform/durablefile.h"
 
 #include "platform/programdir.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <string_view>
 #include <system_error>
 
@@ -103,24 +103,7 @@ Autostart::Result XdgAutostart::add() {
     }
     std::filesystem::create_directories(folder_, ec);
     // Written beside the entry and renamed over it, so the session never reads half an entry.
-    const auto target = entryFile();
-    auto temp = target;
-    temp += ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << *text;
-        out.flush();
-        if (!out) {
-            std::filesystem::remove(temp, ec);
-            return Result::Failed;
-        }
-    }
-    std::filesystem::rename(temp, target, ec);
-    if (ec) {
-        std::filesystem::remove(temp, ec);
-        return Result::Failed;
-    }
-    return Result::Registered;
+    return replaceFileDurably(entryFile(), *text, ".tmp") ? Result::Registered : Result::Failed;
 }
 
 bool XdgAutostart::remove() {

@@ -13,4 +13,11 @@ bool writeFileDurably(const std::filesystem::path& path, std::string_view bytes)
 // Makes a rename inside the directory survive a power cut; false when it could not be synced.
 bool syncDirectory(const std::filesystem::path& directory);
 
+// Replaces the whole content of `file` so that a reader, a kill or a power cut
+// finds either the old content or the new, never half of one: the bytes go to
+// `file` + `tempSuffix` beside it, reach the disk, and are renamed over it, and
+// the folder is synced. False, with the old file untouched and no temporary
+// file left, when the new content could not be written or put in place.
+bool replaceFileDurably(const std::filesystem::path& file, std::string_view bytes, std::string_view tempSuffix);
+
 } // namespace tidelark

@@ -43,20 +43,7 @@ std::string SettingsStore::readSettingText(std::string_view fileName) const {
 bool SettingsStore::writeSettingText(std::string_view fileName, std::string_view gbkText) const {
     // Write beside the file, on the disk, and rename over it, so a setting is
     // never left half written or, after a power cut, empty though reported saved.
-    const auto target = dir_ / fileName;
-    const auto temp = tempFileOf(target);
-    std::error_code ec;
-    if (!writeFileDurably(temp, gbkText)) {
-        std::filesystem::remove(temp, ec);
-        return false;
-    }
-    std::filesystem::rename(temp, target, ec);
-    if (ec) {
-        std::filesystem::remove(temp, ec);
-        return false;
-    }
-    syncDirectory(dir_); // the rename itself; the setting is already whole either way
-    return true;
+    return replaceFileDurably(dir_ / fileName, gbkText, kTempSuffix);
 }
 
 void SettingsStore::removeLeftoverTempFiles() const {
@@ -75,7 +62,7 @@ void SettingsStore::removeLeftoverTempFiles() const {
 
 std::filesystem::path SettingsStore::tempFileOf(const std::filesystem::path& file) {
     auto temp = file;
-    temp += ".tmp";
+    temp += kTempSuffix;
     return temp;
 }
 

@@ -46,6 +46,7 @@ public:
     void removeLeftoverTempFiles() const;
     // Where a new setting is written before it replaces the file.
     static std::filesystem::path tempFileOf(const std::filesystem::path& file);
+    static constexpr std::string_view kTempSuffix = ".tmp";
 
     // The health-reminder timer period in ms from "set.dll": stored minutes x
     // 60000, truncated; 0 (off) when empty, not a number, or not positive. A

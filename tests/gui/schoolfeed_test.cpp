@@ -29,9 +29,9 @@ namespace tidelark {
 using testing::AppHost;
 using testing::classLine;
 using testing::clippedControls;
+using testing::fileBytes;
 using testing::NginxServer;
 using testing::overlappingControls;
-using testing::readAll;
 using testing::saveShot;
 using testing::SchoolOffice;
 using testing::ToastClicker;
@@ -213,8 +213,8 @@ void SchoolFeedTest::aRefusedFeedChangesNothing() {
     QVERIFY(app.schoolFeed()->pollTimer().isActive());
     QCOMPARE(app.schoolFeed()->nextDelay(), std::chrono::milliseconds(30 * 60'000));
 
-    const std::string keptBefore = readAll(host.dir / "school-feed.json");
-    const std::string tableBefore = readAll(host.dir / "Tidelark.edb");
+    const std::string keptBefore = fileBytes(host.dir / "school-feed.json");
+    const std::string tableBefore = fileBytes(host.dir / "Tidelark.edb");
     QVERIFY(!keptBefore.empty());
 
     // The office's folder is taken over: a newer index saying Sunday is a holiday, signed by another key.
@@ -227,8 +227,8 @@ void SchoolFeedTest::aRefusedFeedChangesNothing() {
 
     QCOMPARE(app.state().todayWeekday, 5);
     QCOMPARE(app.bellClock().offsetSeconds(), 90);
-    QVERIFY(readAll(host.dir / "school-feed.json") == keptBefore);
-    QVERIFY(readAll(host.dir / "Tidelark.edb") == tableBefore);
+    QVERIFY(fileBytes(host.dir / "school-feed.json") == keptBefore);
+    QVERIFY(fileBytes(host.dir / "Tidelark.edb") == tableBefore);
     SpecialDaysDialog* d = openDialog(app);
     QVERIFY(d->schoolFeedLabel->text().contains(QStringLiteral("上次拒收")));
     QVERIFY(d->schoolFeedLabel->text().contains(QStringLiteral("签名")));

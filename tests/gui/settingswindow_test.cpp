@@ -33,11 +33,6 @@ using namespace tidelark::testing;
 
 namespace {
 
-std::string fileBytes(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 template <typename W = QWidget> W* control(SettingsWindow* w, const char* name) {
     auto* found = w->findChild<W*>(QString::fromUtf8(name));
     if (found == nullptr) {

@@ -37,11 +37,6 @@ using namespace tidelark::testing;
 
 namespace {
 
-std::string fileBytes(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // Rules and the bell offset as an earlier run left them in the schedule's file.
 void storeSpecialDays(AppHost& host, const SpecialDays& days, int bellOffset = 0) {
     ScheduleDatabase table;

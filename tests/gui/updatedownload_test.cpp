@@ -37,11 +37,6 @@ std::string archive(std::size_t size) {
     return bytes;
 }
 
-std::string fileBytes(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 LoopbackServer::Handler serving(const std::string& content) {
     return [file = ServedFile::of(content)](const std::string& request) {
         return LoopbackReply::send(rangeAnswer(file, request));

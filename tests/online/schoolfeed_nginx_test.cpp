@@ -14,8 +14,8 @@
 namespace tidelark {
 namespace {
 
+using testing::fileBytes;
 using testing::NginxServer;
-using testing::readAll;
 using testing::SchoolOffice;
 using testing::TempDir;
 using testing::writeAll;
@@ -106,7 +106,7 @@ TEST(SchoolFeedOnNginx, EveryRefusalLeavesTheHeldFeedByteForByte) {
         {"a bad signature",
          [&](SchoolOffice& o, NginxServer&) {
              o.publish(later, names);
-             std::string sig = readAll(o.folder / "feed.json.sig");
+             std::string sig = fileBytes(o.folder / "feed.json.sig");
              sig[5] = static_cast<char>(sig[5] ^ 0x40);
              writeAll(o.folder / "feed.json.sig", sig);
          },
@@ -163,14 +163,14 @@ TEST(SchoolFeedOnNginx, EveryRefusalLeavesTheHeldFeedByteForByte) {
         NginxServer server(office.folder);
         Computer computer(server, office);
         ASSERT_EQ(computer.source.check().result, FeedCheckResult::Updated);
-        const std::string keptBefore = readAll(computer.kept);
+        const std::string keptBefore = fileBytes(computer.kept);
         const SchoolFeedCopy heldBefore = *computer.source.heldCopy();
 
         c.serve(office, server);
         const FeedCheckOutcome outcome = computer.source.check();
         EXPECT_EQ(outcome.result, c.expected) << outcome.problem;
         EXPECT_FALSE(outcome.problem.empty());
-        EXPECT_EQ(readAll(computer.kept), keptBefore);
+        EXPECT_EQ(fileBytes(computer.kept), keptBefore);
         EXPECT_EQ(*computer.source.heldCopy(), heldBefore);
         EXPECT_EQ(computer.source.held()->bellOffset, 90);
     }
@@ -214,13 +214,13 @@ TEST(SchoolFeedOnNginx, ThePublishScriptMakesAFeedTheComputersFollow) {
     EXPECT_EQ(source.held()->timetables, std::vector<std::string>{"timetables/初一2班.yaml"});
 
     // Refuses an interval under ten minutes, and never overwrites a key.
-    const std::string publicKey = readAll(office / "keys" / "school.pub");
+    const std::string publicKey = fileBytes(office / "keys" / "school.pub");
     EXPECT_NE(std::system(
                   (script + " '" + www.string() + "' '" + (office / "keys" / "school.key").string() + "' 5 2>/dev/null")
                       .c_str()),
               0);
     EXPECT_NE(std::system((script + " --make-key '" + (office / "keys").string() + "' 2>/dev/null").c_str()), 0);
-    EXPECT_EQ(readAll(office / "keys" / "school.pub"), publicKey);
+    EXPECT_EQ(fileBytes(office / "keys" / "school.pub"), publicKey);
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 namespace tidelark {
 namespace {
 
+using testing::fileBytes;
+
 using testing::Ed25519Key;
 using testing::TempDir;
 
@@ -37,11 +39,6 @@ const std::string kDays = R"({"year": 2027, "days": [
     {"name": "春节", "date": "2027-02-08", "isOffDay": true},
     {"name": "春节", "date": "2027-02-07", "isOffDay": false},
     {"name": "春节", "date": "2027-02-20", "isOffDay": false, "follows": 3}]})";
-
-std::string readAll(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 TEST(SchoolFeed, Sha256IsLowerCaseHex) {
     EXPECT_EQ(sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
@@ -234,11 +231,11 @@ TEST(SchoolFeed, TheKeptCopyIsReplacedWholeOrNotAtAll) {
     EXPECT_EQ(readKeptFeedCopy(kept), first);
 
     // The new copy cannot be written beside the old one: the old stays byte for byte.
-    const std::string before = readAll(kept);
+    const std::string before = fileBytes(kept);
     std::filesystem::create_directory(dir / "school-feed.json.new");
     std::filesystem::create_directory(dir / "school-feed.json.new" / "x");
     EXPECT_FALSE(keepFeedCopy(kept, signedFeed(school, "2027-01-05T07:00:00+08:00", {})));
-    EXPECT_EQ(readAll(kept), before);
+    EXPECT_EQ(fileBytes(kept), before);
     EXPECT_FALSE(readKeptFeedCopy(dir / "none.json"));
 }
 

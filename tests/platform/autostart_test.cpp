@@ -10,10 +10,7 @@
 namespace tidelark {
 namespace {
 
-std::string fileText(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing::fileBytes;
 
 // The line of an entry's text that sets a key ("Exec=").
 std::string keyLine(const std::string& entry, const std::string& key) {
@@ -82,7 +79,7 @@ TEST(Autostart, EntryIsMadeOnlyForAnExistingExecutableAndRemovedSilently) {
     std::filesystem::create_directories(exe.parent_path());
     std::ofstream(exe) << "#!/bin/sh\n";
     EXPECT_EQ(autostart.add(), Autostart::Result::Registered);
-    EXPECT_EQ(keyLine(fileText(autostart.entryFile()), "Exec="), "Exec=" + exe.string());
+    EXPECT_EQ(keyLine(fileBytes(autostart.entryFile()), "Exec="), "Exec=" + exe.string());
     // A second registration rewrites the same entry.
     EXPECT_EQ(autostart.add(), Autostart::Result::Registered);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "config" / "autostart"),

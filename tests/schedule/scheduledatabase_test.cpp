@@ -41,11 +41,6 @@ std::string weekdayField(int day) {
     return kWeekday + static_cast<char>('0' + day);
 }
 
-std::string readFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 bool hasContentOnDisk(const std::filesystem::path& file) {
     std::error_code ec;
     return std::filesystem::exists(file, ec) && std::filesystem::file_size(file, ec) > 0 && !ec;
@@ -59,7 +54,7 @@ void writeFile(const std::filesystem::path& file, const std::string& bytes) {
 std::map<std::string, std::string> snapshot(const std::filesystem::path& dir) {
     std::map<std::string, std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        files[entry.path().filename().string()] = readFile(entry.path());
+        files[entry.path().filename().string()] = fileBytes(entry.path());
     }
     return files;
 }
@@ -591,7 +586,7 @@ TEST_F(ScheduleTableTest, NewTableIsKeyedWithTheRawKeyFromTheStart) {
         t.goToRecord(3);
         ASSERT_TRUE(t.writeText(2, writerLine(3)));
     }
-    EXPECT_NE(readFile(file).substr(0, 16), readFile(other / "Tidelark.edb").substr(0, 16));
+    EXPECT_NE(fileBytes(file).substr(0, 16), fileBytes(other / "Tidelark.edb").substr(0, 16));
 
     for (const Keyed keyed : {Keyed::Raw, Keyed::OldWay}) {
         sqlite3* db = nullptr;
@@ -621,7 +616,7 @@ TEST_F(ScheduleTableTest, OldTableIsRekeyedOnceAndThenOpensWithTheRawKeyAlone) {
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(fullWeekUnder(file, Keyed::OldWay), "");
     ASSERT_NE(fullWeekUnder(file, Keyed::Raw), "");
-    const std::string salt = readFile(file).substr(0, 16);
+    const std::string salt = fileBytes(file).substr(0, 16);
 
     ASSERT_EQ(table.open(file), Result::Opened);
     expectFullWeek(table);
@@ -629,7 +624,7 @@ TEST_F(ScheduleTableTest, OldTableIsRekeyedOnceAndThenOpensWithTheRawKeyAlone) {
 
     EXPECT_EQ(fullWeekUnder(file, Keyed::Raw), "");
     EXPECT_NE(fullWeekUnder(file, Keyed::OldWay), "") << "no longer keyed the old way";
-    EXPECT_EQ(readFile(file).substr(0, 16), salt) << "rekeyed in place: the file keeps its salt";
+    EXPECT_EQ(fileBytes(file).substr(0, 16), salt) << "rekeyed in place: the file keeps its salt";
     EXPECT_FALSE(std::filesystem::exists(ScheduleDatabase::journalOf(file)));
 
     ASSERT_EQ(table.open(file), Result::Opened);
@@ -1001,7 +996,7 @@ const UnreadableCase kUnreadable[] = {
     {"OldKeyingDamagedLastPage",
      [](const std::filesystem::path& file) {
          makeOldTable(file);
-         std::string bytes = readFile(file);
+         std::string bytes = fileBytes(file);
          ASSERT_GT(bytes.size(), 3000u);
          bytes[bytes.size() - 600] = static_cast<char>(bytes[bytes.size() - 600] ^ 0x40);
          writeFile(file, bytes);
@@ -1019,7 +1014,7 @@ const UnreadableCase kUnreadable[] = {
     {"DamagedSecondPage",
      [](const std::filesystem::path& file) {
          makeOurTable(file);
-         std::string bytes = readFile(file);
+         std::string bytes = fileBytes(file);
          ASSERT_GT(bytes.size(), 1500u);
          bytes[1500] = static_cast<char>(bytes[1500] ^ 0x40);
          writeFile(file, bytes);
@@ -1248,7 +1243,7 @@ TEST(ScheduleTableCrashTest, RekeyKilledAtAnyPointLosesNothing) {
     ASSERT_GT(changes, 40) << "the rekey writes every page, through a journal";
     ASSERT_EQ(fullWeekUnder(file, Keyed::Raw), "");
 
-    const std::string oldBytes = readFile(old);
+    const std::string oldBytes = fileBytes(old);
     int cutMidway = 0;
     int untouched = 0;
     for (long long point = 1; point <= changes; ++point) {
@@ -1258,7 +1253,7 @@ TEST(ScheduleTableCrashTest, RekeyKilledAtAnyPointLosesNothing) {
         std::string unused;
         const int killed = runRekeyChild(file, point, unused);
         ASSERT_TRUE(WIFSIGNALED(killed) && WTERMSIG(killed) == SIGKILL) << "status " << killed;
-        if (readFile(file) == oldBytes) {
+        if (fileBytes(file) == oldBytes) {
             ++untouched;
         } else if (hasContentOnDisk(journal)) {
             ++cutMidway; // pages under the new key, the old ones in the journal

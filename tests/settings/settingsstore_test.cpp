@@ -17,10 +17,7 @@
 namespace tidelark {
 namespace {
 
-std::string fileBytes(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing::fileBytes;
 
 TEST(SettingsStore, MissingFileReadsEmptyAndWriteReplacesWholeFile) {
     testing::TempDir dir;

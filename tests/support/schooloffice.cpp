@@ -1,5 +1,7 @@
 #include "support/schooloffice.h"
 
+#include "support/tempdir.h"
+
 #include "online/schoolfeed.h"
 
 #include <chrono>
@@ -20,11 +22,6 @@ void run(const std::string& command) {
 
 } // namespace
 
-std::string readAll(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 void writeAll(const std::filesystem::path& p, const std::string& bytes) {
     std::filesystem::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
@@ -44,7 +41,7 @@ void SchoolOffice::publish(const std::string& made, const std::vector<std::strin
                            const std::filesystem::path& signingKey) {
     std::string list;
     for (const std::string& name : names) {
-        const std::string bytes = readAll(folder / name);
+        const std::string bytes = fileBytes(folder / name);
         list += std::string(list.empty() ? "" : ", ") + R"({"name": ")" + name + R"(", "size": )" +
                 std::to_string(bytes.size()) + R"(, "sha256": ")" + sha256Hex(bytes) + R"("})";
     }

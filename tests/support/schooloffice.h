@@ -8,7 +8,6 @@
 
 namespace tidelark::testing {
 
-std::string readAll(const std::filesystem::path& p);
 // Writes the whole file, making its folders.
 void writeAll(const std::filesystem::path& p, const std::string& bytes);
 

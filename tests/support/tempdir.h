@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 namespace tidelark::testing {
 
@@ -18,5 +19,8 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// The whole content of a file as bytes; empty when it cannot be read.
+std::string fileBytes(const std::filesystem::path& p);
 
 } // namespace tidelark::testing
