@@ -6,6 +6,7 @@ packages=(
     cmake g++ pkg-config make
     qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n
     qt6-multimedia-dev qt6-qpa-plugins gstreamer1.0-plugins-base gstreamer1.0-plugins-good libgl1-mesa-dev
+    libxcb1-dev # whether a Wayland session's X server lets the program in
     libsqlcipher-dev libcurl4-openssl-dev libssl-dev openssl
     nginx-light apache2-utils # the school feed: a real web server for its tests, ab for its benchmark
     libgtest-dev libgmock-dev libbenchmark-dev
