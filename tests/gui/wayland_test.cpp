@@ -69,8 +69,9 @@ void WaylandTest::sessionWithAnXServerRunsOnX11() {
     QCOMPARE(seen, QRect(resting, QSize(NotificationToast::kWidth, NotificationToast::kHeight)));
 }
 
-// Wayland alone: the program starts there, and the screenshot tells the teacher
-// it cannot work on this desktop instead of saving a blank picture.
+// Wayland alone: the program starts there; a screenshot that would read the display
+// tells the teacher it cannot work on this desktop instead of saving a blank picture
+// (the desktop's portal is tried first: see the portal's own test), and so does the strip.
 void WaylandTest::sessionWithoutAnXServerSaysWhatItCannotDo() {
     QCOMPARE(QString::fromStdString(chosen_), QStringLiteral("wayland"));
     QVERIFY2(QGuiApplication::platformName().startsWith(QStringLiteral("wayland")),
