@@ -1,22 +1,42 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian 12 machine lacks to build, run and test Tidelark.
+# Usage: install-deps.sh [--build-only]
+#   --build-only  only what building the program and its Debian package needs
+#                 (scripts/package.sh): no test tools, no desktop to test on.
 set -euo pipefail
 
-packages=(
+# Building the program and its package.
+build_packages=(
     cmake g++ pkg-config make
-    qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n
-    qt6-multimedia-dev qt6-qpa-plugins gstreamer1.0-plugins-base gstreamer1.0-plugins-good libgl1-mesa-dev
-    libsqlcipher-dev libcurl4-openssl-dev libssl-dev openssl
+    qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libgl1-mesa-dev
+    libxcb1-dev # whether a Wayland session's X server lets the program in
+    libsqlcipher-dev libcurl4-openssl-dev libssl-dev libyaml-cpp-dev
+    dpkg-dev file # the package: the libraries it depends on, found by dpkg-shlibdeps among the files file(1) reads
+)
+# Running it here, and testing it.
+test_packages=(
+    qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n qt6-qpa-plugins
+    gstreamer1.0-plugins-base gstreamer1.0-plugins-good fonts-noto-cjk fonts-arphic-ukai
+    openssl
     nginx-light apache2-utils # the school feed: a real web server for its tests, ab for its benchmark
     libgtest-dev libgmock-dev libbenchmark-dev
-    fonts-noto-cjk fonts-arphic-ukai
     xvfb xauth trayer openbox xcompmgr x11-apps x11-utils xdotool imagemagick
-    libyaml-cpp-dev sox libsox-fmt-mp3 lame desktop-file-utils appstream dpkg-dev
+    sox libsox-fmt-mp3 lame desktop-file-utils appstream
     clang-format python3 python3-yaml
-    librsvg2-bin file lintian # the package test: draws the scalable icon, reads file types, Debian's checks
+    librsvg2-bin lintian # the package test: draws the scalable icon, Debian's checks
     weston xwayland qt6-wayland # the Wayland tests: a headless compositor, with and without an X server
-    dbus-daemon python3-dbus python3-gi # the notification-area test: a private session bus and its watcher
+    dbus-daemon python3-dbus python3-gi # the tests on D-Bus: a private session bus, a watcher and a portal
 )
+
+packages=("${build_packages[@]}")
+case "${1:-}" in
+--build-only) ;;
+"") packages+=("${test_packages[@]}") ;;
+*)
+    sed -n '2,5p' "$0"
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

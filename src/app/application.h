@@ -69,7 +69,7 @@ struct AppEnvironment {
     // and of those on worker threads (the news at start and after a scan).
     FetchLimits interfaceFetchLimits = kInterfaceFetchLimits;
     FetchLimits backgroundFetchLimits;
-    std::unique_ptr<ScreenCapture> screenCapture; // null: the primary screen
+    std::unique_ptr<ScreenCapture> screenCapture; // null: the screen, as the session allows
     std::filesystem::path desktopDirectory;       // empty: the user's desktop directory
     // null: the desktop's list of programs started with it
     std::unique_ptr<Autostart> autostart;

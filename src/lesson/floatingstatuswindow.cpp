@@ -240,6 +240,10 @@ void FloatingStatusWindow::setLessonLook(bool lesson) {
     }
     applyLook(lesson);
     update();
+    if (lesson) {
+        // The idle window may have been left partly off the screen: the countdown may not.
+        dockToEdges();
+    }
 }
 
 void FloatingStatusWindow::applyLook(bool lesson) {
@@ -359,15 +363,24 @@ void FloatingStatusWindow::moveEvent(QMoveEvent* event) {
 }
 
 void FloatingStatusWindow::dockToEdges() {
-    // During a lesson the countdown stays exactly where the teacher put it.
-    if (isLessonRunning()) {
-        return;
-    }
     const QRect frame = frameGeometry();
-    const QPoint docked = dockedPosition(frame.topLeft(), frame.width(), screenWidth());
+    // During a lesson the countdown is not docked: it stays where the teacher put it, as
+    // long as it is whole on the screen, where every digit can be read.
+    const QPoint docked =
+        isLessonRunning() ? onScreen(frame.topLeft()) : dockedPosition(frame.topLeft(), frame.width(), screenWidth());
     if (docked != frame.topLeft()) {
         move(docked); // move() places the frame, as frameGeometry() measures it
     }
+}
+
+QPoint FloatingStatusWindow::onScreen(QPoint topLeft) const {
+    // The screen under the window's middle, so it can still be taken to another screen.
+    const QSize size = frameGeometry().size();
+    const QScreen* under = QGuiApplication::screenAt(QRect(topLeft, size).center());
+    if (under == nullptr) {
+        under = screen();
+    }
+    return under != nullptr ? keepInside(topLeft, size, under->availableGeometry()) : topLeft;
 }
 
 void FloatingStatusWindow::closeEvent(QCloseEvent* event) {
@@ -397,7 +410,8 @@ void FloatingStatusWindow::mouseMoveEvent(QMouseEvent* event) {
         return;
     }
     dragging_ = true;
-    move(pressWindowPos_ + shift);
+    const QPoint to = pressWindowPos_ + shift;
+    move(isLessonRunning() ? onScreen(to) : to);
 }
 
 void FloatingStatusWindow::mouseReleaseEvent(QMouseEvent* event) {

@@ -45,7 +45,8 @@ public:
     int pagePeriod() const; // 0 while stopped
 
     // Idle look (picture, fixed frame) or lesson look (white, frameless); the
-    // window keeps its place and its visibility. Opacity is the caller's.
+    // window keeps its place and its visibility, but the countdown of a lesson
+    // is pulled wholly onto the screen. Opacity is the caller's.
     void setLessonLook(bool lesson);
     // A lesson runs exactly while the picture is hidden (also while the
     // window itself is hidden).
@@ -105,6 +106,8 @@ private:
     // Writes page `page` and returns the page the next tick shows.
     int showPage(int page);
     void dockToEdges();
+    // During a lesson: where the countdown at `topLeft` lies wholly on its screen's available area.
+    QPoint onScreen(QPoint topLeft) const;
 
     QWidget* frame_ = nullptr; // the idle look's frame
     const ProgramState& state_;

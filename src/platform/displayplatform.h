@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace tidelark {
@@ -7,13 +8,25 @@ namespace tidelark {
 // The program places its own windows (the toast in the screen's corner, the
 // floating window at an edge, the text strip across the top), keeps them on top
 // and reads the screen for a screenshot. A Wayland compositor allows none of
-// that, while the X server it offers (XWayland) allows all of it.
+// that, while the X server it offers (XWayland) allows all of it but reading
+// the screen. Null or empty values below mean unset.
 
-// The Qt platform the program asks for before the application starts: "xcb" in
-// a Wayland session that offers an X server, unless the user chose one with
-// QT_QPA_PLATFORM; empty to leave Qt's own choice. Null or empty means unset.
+// Whether the desktop session is a Wayland one, with or without an X server beside it.
+bool isWaylandSession(const char* sessionType, const char* waylandDisplay);
+
+// Whether a program can connect to the X server at `display`.
+using XServerCheck = std::function<bool(const char* display)>;
+
+// The Qt platform the program asks for before the application starts. Outside a
+// Wayland session, or when the user chose one with QT_QPA_PLATFORM: empty, Qt's own
+// choice. In a Wayland session: "xcb" when its X server lets the program connect
+// (`reachable` is asked only then: a session with an X server and no choice made),
+// else "wayland" (Qt itself would try X11 on GNOME, and abort where it cannot connect).
 std::string preferredQtPlatform(const char* sessionType, const char* waylandDisplay, const char* display,
-                                const char* chosenPlatform);
+                                const char* chosenPlatform, const XServerCheck& reachable);
+
+// Connects to the X server at `display` with the session's authority, and lets go at once.
+bool xServerReachable(const char* display);
 
 // Applies preferredQtPlatform to this process's environment, before the
 // QApplication is made, and says so once on standard error. Returns the platform asked for.

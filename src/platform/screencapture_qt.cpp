@@ -27,7 +27,7 @@ public:
 
 } // namespace
 
-std::unique_ptr<ScreenCapture> makeScreenCapture() {
+std::unique_ptr<ScreenCapture> makeDisplayScreenCapture() {
     return std::make_unique<QtScreenCapture>();
 }
 

@@ -27,8 +27,8 @@ void ClassroomTools::tellUnavailable(const QString& text) {
 }
 
 void ClassroomTools::takeScreenshot() {
-    if (!displayAllows()) {
-        // A Wayland desktop hands programs no picture of the screen: better said than a blank file.
+    if (!displayAllows() && !screenshot_.asksTheDesktop()) {
+        // A Wayland display hands programs no picture of the screen: better said than a blank file.
         tellUnavailable(QStringLiteral("当前桌面（Wayland）不允许程序读取屏幕画面，屏幕快照在这里无法使用。\n"
                                        "请在登录时选择 X11（Xorg）会话，或使用桌面自带的截图工具。"));
         return;

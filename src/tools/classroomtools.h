@@ -27,7 +27,8 @@ public:
                    std::filesystem::path desktop = {}, std::function<bool()> displayAllows = {});
     ~ClassroomTools() override;
 
-    // "屏幕快照"; on a display that hides the screen from programs, the teacher is told instead.
+    // "屏幕快照"; where neither the display nor the desktop hands the screen over, the
+    // teacher is told instead.
     void takeScreenshot();
     // "文本显示": a new window in input mode; while one is open, that one comes forward.
     // On a display that does not let the strip lie across the top, the teacher is told instead.

@@ -27,6 +27,9 @@ namespace {
 constexpr int kJpegQuality = 90;
 constexpr int kSettlePauseMs = 100;
 constexpr int kSettleLimitMs = 3000;
+// A desktop asked for the screen: a compositor's fading of a window lasts about a quarter of a second.
+constexpr int kDesktopSettleMs = 300;
+constexpr int kDesktopAsks = 3;
 
 // How near two pixels must be to count as the same: the same picture, or a window
 // seen through a compositor at the floating window's lowest opacity.
@@ -55,6 +58,18 @@ bool mostlySame(const QImage& a, QPoint aPlace, const QImage& b, QPoint bPlace, 
         }
     }
     return samples > 0 && same >= share * samples;
+}
+
+// Whether every pixel is black: what GNOME's X server hands back for a screen it cannot read.
+bool allBlack(const QImage& picture) {
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        if (std::any_of(line, line + rgb.width(), [](QRgb p) { return (p & RGB_MASK) != 0; })) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // A menu of the program as it would look on the screen, and where.
@@ -99,8 +114,47 @@ QString Screenshot::desktopDirectory() const {
     return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
 }
 
+bool Screenshot::asksTheDesktop() const {
+    return capture_.source() == ScreenCapture::Source::Desktop;
+}
+
 QString Screenshot::take() {
     closeOpenMenus();
+    const bool fromDesktop = asksTheDesktop();
+    const QImage picture = fromDesktop ? pictureFromDesktop() : pictureFromDisplay();
+    const QString folder = desktopDirectory();
+    const QString path = QDir(folder).filePath(fromGbk(screenshotFileName(clock_.now())));
+
+    bool saved = false;
+    if (!picture.isNull() && !folder.isEmpty() && QDir().mkpath(folder)) {
+        // Written beside the old file and renamed over it: a full disk never leaves half a picture.
+        QSaveFile file(path);
+        if (file.open(QIODevice::WriteOnly)) {
+            QImageWriter writer(&file, "jpeg");
+            writer.setQuality(kJpegQuality);
+            saved = writer.write(picture) && file.commit();
+        }
+    }
+    floating_.show();
+
+    if (picture.isNull() && fromDesktop) {
+        tell(QStringLiteral("屏幕快照在这里无法使用：\n当前桌面不允许本程序截取屏幕画面，没有保存图片。\n"
+                            "请使用桌面自带的截图工具（Print Screen 键）。"));
+        return {};
+    }
+    if (picture.isNull()) {
+        tell(QStringLiteral("无法截取屏幕画面（当前桌面不允许截屏），这次屏幕快照没有保存。"));
+        return {};
+    }
+    if (!saved) {
+        tell(QStringLiteral("屏幕快照无法保存到：\n%1\n请检查桌面文件夹是否可以写入、磁盘空间是否已满。")
+                 .arg(QDir::toNativeSeparators(path)));
+        return {};
+    }
+    return path;
+}
+
+QImage Screenshot::pictureFromDisplay() {
     // Nothing runs between hiding the window and the captures: no timer may show it again meanwhile.
     const qreal ratio = floating_.devicePixelRatioF();
     const QRect place(floating_.geometry().topLeft() * ratio, floating_.size() * ratio);
@@ -145,31 +199,28 @@ QString Screenshot::take() {
         QThread::msleep(kSettlePauseMs);
         previous = std::exchange(picture, capture_.capturePrimaryScreen());
     }
-    const QString folder = desktopDirectory();
-    const QString path = QDir(folder).filePath(fromGbk(screenshotFileName(clock_.now())));
+    return picture;
+}
 
-    bool saved = false;
-    if (!picture.isNull() && !folder.isEmpty() && QDir().mkpath(folder)) {
-        // Written beside the old file and renamed over it: a full disk never leaves half a picture.
-        QSaveFile file(path);
-        if (file.open(QIODevice::WriteOnly)) {
-            QImageWriter writer(&file, "jpeg");
-            writer.setQuality(kJpegQuality);
-            saved = writer.write(picture) && file.commit();
+QImage Screenshot::pictureFromDesktop() {
+    floating_.hide();
+    QImage picture;
+    for (int asked = 1;; ++asked) {
+        // The desktop takes its picture as soon as it is asked, and answers while the program
+        // goes on: it is asked once the window and the menus have gone, fading included.
+        QThread::msleep(kDesktopSettleMs);
+        picture = capture_.capturePrimaryScreen();
+        // GNOME's X server hands back black for the screen it cannot read: a picture the
+        // desktop did not really take is no picture.
+        if (picture.isNull() || allBlack(picture)) {
+            return {};
         }
+        // A schedule scan may have shown the window again while the desktop answered.
+        if (!floating_.isVisible() || asked == kDesktopAsks) {
+            return picture;
+        }
+        floating_.hide();
     }
-    floating_.show();
-
-    if (picture.isNull()) {
-        tell(QStringLiteral("无法截取屏幕画面（当前桌面不允许截屏），这次屏幕快照没有保存。"));
-        return {};
-    }
-    if (!saved) {
-        tell(QStringLiteral("屏幕快照无法保存到：\n%1\n请检查桌面文件夹是否可以写入、磁盘空间是否已满。")
-                 .arg(QDir::toNativeSeparators(path)));
-        return {};
-    }
-    return path;
 }
 
 void Screenshot::tell(const QString& text) {

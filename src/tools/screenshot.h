@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QString>
 
 #include <filesystem>
@@ -21,17 +22,25 @@ public:
     Screenshot(QWidget& floatingWindow, const Clock& clock, ScreenCapture& capture, Dialogs& dialogs,
                std::filesystem::path desktop = {});
 
-    // Hides the floating window, captures the screen twice (the first gives the
-    // screen time to repaint without it), writes the second picture, replacing a
-    // file of the same name, and shows the window again. Returns the file
+    // Hides the floating window, takes the picture without it, writes it, replacing
+    // a file of the same name, and shows the window again. Returns the file
     // written; empty when the picture could not be taken or saved, and the
-    // teacher has been told.
+    // teacher has been told. Read from the display, the screen is captured until the
+    // window's place has settled; a desktop is asked once the window has gone, and
+    // a picture all black from it counts as refused: nothing is saved then.
     QString take();
+
+    // Whether the pictures are asked of the desktop (a Wayland session) rather than
+    // read from the display.
+    bool asksTheDesktop() const;
 
     // Where the pictures go: the XDG desktop directory on Linux.
     QString desktopDirectory() const;
 
 private:
+    // The screen without the floating window and the menus; null when refused.
+    QImage pictureFromDisplay();
+    QImage pictureFromDesktop();
     void tell(const QString& text);
 
     QWidget& floating_;

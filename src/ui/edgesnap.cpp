@@ -1,5 +1,7 @@
 #include "ui/edgesnap.h"
 
+#include <algorithm>
+
 namespace tidelark {
 
 QPoint snapToScreenEdges(QPoint topLeft, int width, int screenWidth, EdgeSnap snap) {
@@ -15,6 +17,14 @@ QPoint snapToScreenEdges(QPoint topLeft, int width, int screenWidth, EdgeSnap sn
         at.setX(screenWidth - width);
     }
     return at;
+}
+
+QPoint keepInside(QPoint topLeft, QSize size, const QRect& area) {
+    // Past the right or bottom edge first, so that a window too large for the area
+    // comes to rest at its left or top edge.
+    const int x = std::max(area.left(), std::min(topLeft.x(), area.x() + area.width() - size.width()));
+    const int y = std::max(area.top(), std::min(topLeft.y(), area.y() + area.height() - size.height()));
+    return {x, y};
 }
 
 } // namespace tidelark

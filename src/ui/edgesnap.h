@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QPoint>
+#include <QRect>
+#include <QSize>
 
 namespace tidelark {
 
@@ -15,5 +17,10 @@ struct EdgeSnap {
 // edges pull it in, in that order. A window already partly off the screen is left
 // where it is; there is no pull at the bottom.
 QPoint snapToScreenEdges(QPoint topLeft, int width, int screenWidth, EdgeSnap snap);
+
+// Where a window of `size` put at `topLeft` lies wholly inside `area` (a screen's
+// available area), moved no further than it must; a window larger than the area
+// keeps its top left corner in it.
+QPoint keepInside(QPoint topLeft, QSize size, const QRect& area);
 
 } // namespace tidelark

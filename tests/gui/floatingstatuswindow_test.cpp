@@ -6,6 +6,7 @@
 #include "settings/windoweffects.h"
 #include "support/tempdir.h"
 #include "text/gbk.h"
+#include "ui/edgesnap.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -80,6 +81,9 @@ private slots:
     void dockingRule_data();
     void dockingRule();
     void movingSnapsOnlyBetweenLessons();
+    void keepInsideRule_data();
+    void keepInsideRule();
+    void lessonCountdownStaysWhollyOnTheScreen();
     void lessonLookKeepsPlaceAndOpacity();
     void idleFrameGoesForALessonAndComesBack();
     void leftClickOnPictureAsksForPanel();
@@ -287,6 +291,68 @@ void FloatingStatusWindowTest::movingSnapsOnlyBetweenLessons() {
     w.move(4, 5);
     QCoreApplication::processEvents();
     QCOMPARE(w.pos(), QPoint(4, 5));
+}
+
+void FloatingStatusWindowTest::keepInsideRule_data() {
+    QTest::addColumn<QPoint>("put");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<QPoint>("rests");
+    const QSize window(126, 80);
+    // A screen 1000 x 700 whose bottom 40 pixels belong to the desktop's panel.
+    const QRect screen(0, 0, 1000, 660);
+    QTest::newRow("whole on the screen stays") << QPoint(300, 300) << window << screen << QPoint(300, 300);
+    QTest::newRow("touching every edge stays") << QPoint(874, 580) << window << screen << QPoint(874, 580);
+    QTest::newRow("half off the right") << QPoint(940, 300) << window << screen << QPoint(874, 300);
+    QTest::newRow("off the left") << QPoint(-60, 300) << window << screen << QPoint(0, 300);
+    QTest::newRow("off the top") << QPoint(300, -30) << window << screen << QPoint(300, 0);
+    QTest::newRow("over the panel") << QPoint(300, 620) << window << screen << QPoint(300, 580);
+    QTest::newRow("off two edges") << QPoint(-10, 700) << window << screen << QPoint(0, 580);
+    // A second screen to the right of the first, its panel at the top.
+    QTest::newRow("second screen") << QPoint(1750, 10) << window << QRect(1000, 30, 800, 570) << QPoint(1674, 30);
+    QTest::newRow("larger than the area") << QPoint(40, 40) << QSize(1200, 80) << screen << QPoint(0, 40);
+}
+
+void FloatingStatusWindowTest::keepInsideRule() {
+    QFETCH(QPoint, put);
+    QFETCH(QSize, size);
+    QFETCH(QRect, area);
+    QFETCH(QPoint, rests);
+    QCOMPARE(keepInside(put, size, area), rests);
+}
+
+// Dragged or moved during a lesson, the countdown never loses a digit off the screen's edge.
+void FloatingStatusWindowTest::lessonCountdownStaysWhollyOnTheScreen() {
+    Schedule s;
+    FloatingStatusWindow w(s.state, s.rows);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QRect area = w.screen()->availableGeometry();
+    const QPoint lastPlace(area.x() + area.width() - w.width(), area.y() + area.height() - w.height());
+
+    // Between lessons a window partly off the screen is left there ...
+    w.move(-50, 200);
+    QCoreApplication::processEvents();
+    QCOMPARE(w.pos(), QPoint(-50, 200));
+    // ... but the countdown comes wholly onto the screen.
+    w.setLessonLook(true);
+    QTRY_COMPARE(w.pos(), QPoint(area.x(), 200));
+
+    // Dragged by its face past the right and the bottom edges.
+    w.move(300, 300);
+    QTRY_COMPARE(w.pos(), QPoint(300, 300));
+    QTest::mousePress(&w, Qt::LeftButton, {}, QPoint(60, 20));
+    QTest::mouseMove(&w, QPoint(60 + area.width(), 20 + area.height()));
+    QTest::mouseRelease(&w, Qt::LeftButton, {}, QPoint(60, 20));
+    QTRY_COMPARE(w.pos(), lastPlace);
+
+    // Moved off the top left corner by other means (the window manager, say).
+    w.move(area.x() - 40, area.y() - 30);
+    QTRY_COMPARE(w.pos(), area.topLeft());
+    // Near an edge, but whole: no docking during a lesson.
+    w.move(area.x() + 4, area.y() + 5);
+    QCoreApplication::processEvents();
+    QCOMPARE(w.pos(), QPoint(area.x() + 4, area.y() + 5));
 }
 
 void FloatingStatusWindowTest::lessonLookKeepsPlaceAndOpacity() {

@@ -73,6 +73,8 @@ private slots:
     void failureIsToldAndTheWindowComesBack();
     void waitsWhileTheScreenStillShowsTheWindow_data();
     void waitsWhileTheScreenStillShowsTheWindow();
+    void askedOfTheDesktop_data();
+    void askedOfTheDesktop();
 };
 
 void ScreenshotTest::realCaptureOnTheDesktopWithoutTheFloatingWindow() {
@@ -88,8 +90,12 @@ void ScreenshotTest::realCaptureOnTheDesktopWithoutTheFloatingWindow() {
     qputenv("XDG_CONFIG_HOME", (home / ".config").c_str());
 
     QVERIFY(QTest::qWaitForWindowExposed(s.floating.get()));
-    // The window is on the screen before the shot ...
+    // An X11 session: the screen is read from the X server itself.
+    qputenv("XDG_SESSION_TYPE", "x11");
+    qunsetenv("WAYLAND_DISPLAY");
     std::unique_ptr<ScreenCapture> real = makeScreenCapture();
+    QCOMPARE(real->source(), ScreenCapture::Source::Display);
+    // The window is on the screen before the shot ...
     QTRY_VERIFY2(isMagenta(real->capturePrimaryScreen().pixelColor(s.floating->geometry().center())),
                  qPrintable(QStringLiteral("window at %1,%2, colour there %3")
                                 .arg(s.floating->geometry().center().x())
@@ -240,6 +246,67 @@ void ScreenshotTest::waitsWhileTheScreenStillShowsTheWindow() {
                      12,
                  qPrintable(kept.name()));
     }
+}
+
+void ScreenshotTest::askedOfTheDesktop_data() {
+    // What the desktop hands back, asked for the screen in a Wayland session.
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<int>("asked");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("its picture") << "picture" << 1 << true;
+    // GNOME's X server: the size of the screen, and black.
+    QTest::newRow("all black") << "black" << 1 << false;
+    QTest::newRow("black but for a pixel") << "one pixel" << 1 << true;
+    QTest::newRow("a refusal") << "refuse" << 1 << false;
+    // A schedule scan showed the window while the desktop was answering: asked again without it.
+    QTest::newRow("the window came back meanwhile") << "window back" << 2 << true;
+}
+
+void ScreenshotTest::askedOfTheDesktop() {
+    QFETCH(QString, answer);
+    QFETCH(int, asked);
+    QFETCH(bool, saved);
+    Shot s;
+    s.clock.setTime(9, 5, 0);
+    const std::filesystem::path desktop = s.dir / "Desktop";
+    FakeScreenCapture capture;
+    capture.from = ScreenCapture::Source::Desktop;
+    capture.refuse = answer == QStringLiteral("refuse");
+    capture.colour =
+        answer == QStringLiteral("picture") || answer == QStringLiteral("window back") ? capture.colour : Qt::black;
+    if (answer == QStringLiteral("one pixel")) {
+        capture.paint = [](QImage& screen) {
+            screen.setPixelColor(7, 3, QColor(0, 0, 1));
+        };
+    }
+    std::vector<bool> shownAtCapture;
+    capture.onCapture = [&] {
+        shownAtCapture.push_back(s.floating->isVisible());
+        if (answer == QStringLiteral("window back") && capture.calls == 1) {
+            s.floating->show();
+        }
+    };
+
+    Screenshot shot(*s.floating, s.clock, capture, s.dialogs, desktop);
+    QVERIFY(shot.asksTheDesktop());
+    const QString path = shot.take();
+    // The desktop is asked only once the window has gone, and no look is taken with it up.
+    QCOMPARE(shownAtCapture, std::vector<bool>(static_cast<size_t>(asked), false));
+    QVERIFY(s.floating->isVisible());
+    if (!saved) {
+        QCOMPARE(path, QString());
+        QCOMPARE(s.dialogs.asked().size(), 1);
+        QCOMPARE(s.dialogs.asked().front().title, QStringLiteral("提示"));
+        QVERIFY2(s.dialogs.asked().front().text.contains(QStringLiteral("屏幕快照在这里无法使用")),
+                 qPrintable(s.dialogs.asked().front().text));
+        QVERIFY(!std::filesystem::exists(desktop) || std::filesystem::is_empty(desktop));
+        return;
+    }
+    QCOMPARE(path, qpath(desktop) + QStringLiteral("/2026年12月14日9时5分.jpg"));
+    QVERIFY(s.dialogs.asked().isEmpty());
+    QImageReader reader(path);
+    QCOMPARE(reader.format(), QByteArray("jpeg"));
+    QCOMPARE(reader.size(), capture.size);
 }
 
 QTEST_MAIN(ScreenshotTest)

@@ -6,6 +6,7 @@
 #include "toastonscreen.h"
 
 #include "lesson/floatingstatuswindow.h"
+#include "panel/mainpanel.h"
 #include "platform/displayplatform.h"
 #include "reminder/notificationtoast.h"
 #include "tools/classroomtools.h"
@@ -28,6 +29,7 @@ public:
 private slots:
     void sessionWithAnXServerRunsOnX11();
     void sessionWithoutAnXServerSaysWhatItCannotDo();
+    void sessionWhoseXServerLetsNobodyInRunsOnWayland();
 
 private:
     std::string chosen_;
@@ -45,10 +47,11 @@ void WaylandTest::sessionWithAnXServerRunsOnX11() {
     QCOMPARE(seen, QRect(resting, QSize(NotificationToast::kWidth, NotificationToast::kHeight)));
 }
 
-// Wayland alone: the program starts there, and the screenshot tells the teacher
-// it cannot work on this desktop instead of saving a blank picture.
+// Wayland alone: the program starts there; a screenshot that would read the display
+// tells the teacher it cannot work on this desktop instead of saving a blank picture
+// (the desktop's portal is tried first: see the portal's own test), and so does the strip.
 void WaylandTest::sessionWithoutAnXServerSaysWhatItCannotDo() {
-    QCOMPARE(QString::fromStdString(chosen_), QString());
+    QCOMPARE(QString::fromStdString(chosen_), QStringLiteral("wayland"));
     QVERIFY2(QGuiApplication::platformName().startsWith(QStringLiteral("wayland")),
              qPrintable(QGuiApplication::platformName()));
     QVERIFY(!displayPlacesOwnWindows());
@@ -69,6 +72,22 @@ void WaylandTest::sessionWithoutAnXServerSaysWhatItCannotDo() {
     QCOMPARE(app.tools().textDisplay(), nullptr);
     QCOMPARE(host.dialogs.asked().size(), 2);
     QVERIFY(host.dialogs.asked().last().text.contains(QStringLiteral("文本显示")));
+}
+
+// GNOME on Wayland with the program started where XAUTHORITY is not set (here: an X
+// server that is not there at all). Qt itself would try X11 on GNOME and abort: the
+// program asks for Wayland instead, and starts.
+void WaylandTest::sessionWhoseXServerLetsNobodyInRunsOnWayland() {
+    QVERIFY(qEnvironmentVariableIsSet("DISPLAY"));
+    QCOMPARE(qgetenv("XDG_CURRENT_DESKTOP"), QByteArray("GNOME"));
+    QCOMPARE(QString::fromStdString(chosen_), QStringLiteral("wayland"));
+    QVERIFY2(QGuiApplication::platformName().startsWith(QStringLiteral("wayland")),
+             qPrintable(QGuiApplication::platformName()));
+
+    AppHost host;
+    host.displayAllows.reset(); // the display's own answer
+    Application& app = host.start(20, 0);
+    QTRY_VERIFY(app.panel().isVisible()); // no class left today: the panel stays up
 }
 
 int main(int argc, char* argv[]) {

@@ -31,6 +31,8 @@ for needed in libqt6widgets6 libqt6multimedia6 libsqlcipher0 libcurl4 gstreamer1
     grep -qx "$needed" <<<"$depends" || fail "Depends lacks $needed"
 done
 grep -E -- '-dev$|^cmake$|^g\+\+|^libgtest|^libbenchmark' <<<"$depends" && fail "Depends names build-time packages"
+# Qt's Wayland platform, for a Wayland session whose X server lets nobody in.
+grep -qw qt6-wayland <<<"$(field Recommends)" || fail "Recommends lacks qt6-wayland"
 # Every library the executable and its own libraries load comes from a package it depends on.
 exe="$root/usr/bin/Tidelark3.1104"
 # (usr-merged: a library found under /lib may be registered under /usr/lib.)

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace tidelark {
 namespace {
 
@@ -11,27 +14,54 @@ struct PlatformCase {
     const char* waylandDisplay;
     const char* display;
     const char* chosen;
+    bool xAnswers; // whether the X server at `display` lets the program connect
     const char* platform;
+    bool xAsked; // whether the connection is tried: only when the choice is in doubt
 };
 
 class PreferredPlatform : public ::testing::TestWithParam<PlatformCase> {};
 
-TEST_P(PreferredPlatform, XcbOnlyWhereWaylandOffersAnXServerAndNobodyChose) {
+TEST_P(PreferredPlatform, X11OnlyWhereAWaylandSessionsXServerLetsTheProgramIn) {
     const PlatformCase& c = GetParam();
-    EXPECT_EQ(preferredQtPlatform(c.sessionType, c.waylandDisplay, c.display, c.chosen), c.platform) << c.what;
+    std::vector<std::string> asked;
+    const XServerCheck reachable = [&](const char* display) {
+        asked.emplace_back(display);
+        return c.xAnswers;
+    };
+    EXPECT_EQ(preferredQtPlatform(c.sessionType, c.waylandDisplay, c.display, c.chosen, reachable), c.platform)
+        << c.what;
+    EXPECT_EQ(asked, c.xAsked ? std::vector<std::string>{c.display} : std::vector<std::string>{}) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PreferredPlatform,
-    ::testing::Values(PlatformCase{"GNOME on Wayland with XWayland", "wayland", "wayland-0", ":0", nullptr, "xcb"},
-                      PlatformCase{"session type only", "wayland", nullptr, ":0", nullptr, "xcb"},
-                      PlatformCase{"compositor socket only", nullptr, "wayland-0", ":1", nullptr, "xcb"},
-                      PlatformCase{"empty platform counts as unset", "wayland", "wayland-0", ":0", "", "xcb"},
-                      PlatformCase{"the user's choice stands", "wayland", "wayland-0", ":0", "wayland", ""},
-                      PlatformCase{"no X server: Wayland itself", "wayland", "wayland-0", nullptr, nullptr, ""},
-                      PlatformCase{"empty DISPLAY is no X server", "wayland", "wayland-0", "", nullptr, ""},
-                      PlatformCase{"an X11 session is left alone", "x11", nullptr, ":0", nullptr, ""},
-                      PlatformCase{"a console or a test without a desktop", nullptr, nullptr, nullptr, nullptr, ""}));
+    ::testing::Values(
+        PlatformCase{"GNOME on Wayland with XWayland", "wayland", "wayland-0", ":0", nullptr, true, "xcb", true},
+        PlatformCase{"session type only", "wayland", nullptr, ":0", nullptr, true, "xcb", true},
+        PlatformCase{"compositor socket only", nullptr, "wayland-0", ":1", nullptr, true, "xcb", true},
+        PlatformCase{"empty platform counts as unset", "wayland", "wayland-0", ":0", "", true, "xcb", true},
+        // GNOME's X server, the program started without XAUTHORITY: Qt would try it and abort.
+        PlatformCase{"an X server that refuses", "wayland", "wayland-0", ":0", nullptr, false, "wayland", true},
+        PlatformCase{"the user's choice stands", "wayland", "wayland-0", ":0", "wayland", true, "", false},
+        PlatformCase{"the user's choice of X11 stands", "wayland", "wayland-0", ":0", "xcb", false, "", false},
+        PlatformCase{"no X server: Wayland itself", "wayland", "wayland-0", nullptr, nullptr, true, "wayland", false},
+        PlatformCase{"empty DISPLAY is no X server", "wayland", "wayland-0", "", nullptr, true, "wayland", false},
+        PlatformCase{"an X11 session is left alone", "x11", nullptr, ":0", nullptr, false, "", false},
+        PlatformCase{"a console or a test without a desktop", nullptr, nullptr, nullptr, nullptr, false, "", false}));
+
+TEST(WaylandSession, ByItsTypeOrItsCompositorsSocket) {
+    EXPECT_TRUE(isWaylandSession("wayland", nullptr));
+    EXPECT_TRUE(isWaylandSession(nullptr, "wayland-0"));
+    EXPECT_TRUE(isWaylandSession("x11", "wayland-0")); // a compositor is there all the same
+    EXPECT_FALSE(isWaylandSession("x11", nullptr));
+    EXPECT_FALSE(isWaylandSession("", ""));
+    EXPECT_FALSE(isWaylandSession(nullptr, nullptr));
+}
+
+// No X server listens at this address: refused, not aborted.
+TEST(XServerReachable, NoServerThere) {
+    EXPECT_FALSE(xServerReachable(":59999"));
+}
 
 } // namespace
 } // namespace tidelark
