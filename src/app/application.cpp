@@ -539,7 +539,7 @@ void Application::applySchoolFeed() {
     state_.schoolDays = content && content->days ? *content->days : SpecialDays{};
     state_.schoolBellOffset = content ? content->bellOffset : std::nullopt;
     bellClock_->setOffsetSeconds(bellOffsetInForce(loadBellOffset(*table_), state_.schoolBellOffset));
-    const int weekday = classesWeekdayFor(bellClock_->now(), daysInForce(loadSpecialDays(*table_), state_.schoolDays));
+    const int weekday = classesWeekdayFor(bellClock_->now(), specialDaysInForce(*table_, state_.schoolDays));
     if (weekday != state_.todayWeekday) {
         // Today's classes changed: the day is set up afresh, as at midnight.
         state_.dayYear = 0;

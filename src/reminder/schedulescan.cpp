@@ -84,7 +84,7 @@ void ScheduleScan::startNewDayIfDateChanged() {
     s.dayYear = now.year;
     s.dayMonth = now.month;
     s.dayOfMonth = now.day;
-    s.todayWeekday = classesWeekdayFor(now, daysInForce(loadSpecialDays(c_.table), s.schoolDays));
+    s.todayWeekday = classesWeekdayFor(now, specialDaysInForce(c_.table, s.schoolDays));
     s.firstScanPending = true;
     if (!c_.floating.isLessonRunning()) {
         s.inClassRow = -2;
@@ -351,7 +351,7 @@ void ScheduleScan::writeGreeting() {
     const ProgramState& s = c_.state;
     const bool reminderDay = now.year == s.dayYear && now.month == s.dayMonth && now.day == s.dayOfMonth;
     const int classesOf =
-        reminderDay ? s.todayWeekday : classesWeekdayFor(now, daysInForce(loadSpecialDays(c_.table), s.schoolDays));
+        reminderDay ? s.todayWeekday : classesWeekdayFor(now, specialDaysInForce(c_.table, s.schoolDays));
     const std::string note = specialDayNote(classesOf, now.weekday);
     c_.panel.greetingLabel->setText(uiText(greetingText(now.hour, now.month, now.day, now.weekday) + note));
 }

@@ -151,6 +151,10 @@ SpecialDays loadSpecialDays(const ScheduleDatabase& table) {
     return decodeSpecialDays(table.readExtra(kSpecialDaysKey));
 }
 
+SpecialDays specialDaysInForce(const ScheduleDatabase& table, const SpecialDays& school) {
+    return daysInForce(loadSpecialDays(table), school);
+}
+
 bool saveSpecialDays(ScheduleDatabase& table, const SpecialDays& days) {
     return table.writeExtra(kSpecialDaysKey, encodeSpecialDays(days));
 }

@@ -72,6 +72,9 @@ int bellOffsetInForce(int own, std::optional<int> school);
 // Kept in the schedule's own file, so a copy or backup of it takes them along.
 SpecialDays loadSpecialDays(const ScheduleDatabase& table);
 bool saveSpecialDays(ScheduleDatabase& table, const SpecialDays& days);
+// The rules in force for the reminders, the day lists and the dialog: the
+// teacher's own from the table over the school's.
+SpecialDays specialDaysInForce(const ScheduleDatabase& table, const SpecialDays& school);
 // Forgets the rules for dates before `today` (writing only when there were any).
 bool dropPastSpecialDays(ScheduleDatabase& table, CalendarDate today); // false when the save failed
 // Seconds the school's bell rings after the computer's clock (BellClock).

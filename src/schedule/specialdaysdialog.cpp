@@ -338,7 +338,7 @@ void SpecialDaysDialog::showRules() {
 void SpecialDaysDialog::showRuleOfSelectedDate() {
     const CalendarDate date = calendarDate(calendar->selectedDate());
     int index = 0;
-    for (const SpecialDay& day : daysInForce(loadSpecialDays(c_.table), c_.state.schoolDays)) {
+    for (const SpecialDay& day : specialDaysInForce(c_.table, c_.state.schoolDays)) {
         if (day.date == date) {
             index = day.classesOf == SpecialDay::kHoliday ? kHolidayIndex : day.classesOf;
         }
