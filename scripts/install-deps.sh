@@ -27,27 +27,47 @@ test_packages=(
     weston xwayland qt6-wayland # the Wayland tests: a headless compositor, with and without an X server
     dbus-daemon python3-dbus python3-gi # the tests on D-Bus: a private session bus, a watcher and a portal
 )
+# KDE's window manager for the front tests, with its window frames, and nothing of the
+# Plasma desktop its package recommends.
+lean_packages=(kwin-x11 kwin-style-breeze)
 
 packages=("${build_packages[@]}")
+lean=()
 case "${1:-}" in
 --build-only) ;;
-"") packages+=("${test_packages[@]}") ;;
+"")
+    packages+=("${test_packages[@]}")
+    lean=("${lean_packages[@]}")
+    ;;
 *)
     sed -n '2,5p' "$0"
     exit 2
     ;;
 esac
 
+installed() {
+    dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
+}
 missing=()
 for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    installed "$p" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+missing_lean=()
+for p in "${lean[@]}"; do
+    installed "$p" || missing_lean+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && [ ${#missing_lean[@]} -eq 0 ] && exit 0
 
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-echo "Installing: ${missing[*]}"
+echo "Installing: ${missing[*]} ${missing_lean[*]}"
 # Another apt (the desktop's updater, say) may hold the lock: wait for it, up to ten minutes.
 wait_lock=(-o DPkg::Lock::Timeout=600)
 "${sudo_cmd[@]}" apt-get "${wait_lock[@]}" update -qq
-"${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "${wait_lock[@]}" install -y -qq "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+    "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "${wait_lock[@]}" install -y -qq "${missing[@]}"
+fi
+if [ ${#missing_lean[@]} -gt 0 ]; then
+    "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "${wait_lock[@]}" install -y -qq \
+        --no-install-recommends "${missing_lean[@]}"
+fi

@@ -450,8 +450,7 @@ SettingsWindow* Application::settingsWindow() const {
 
 void Application::openSettings() {
     if (settingsWindow_) {
-        settingsWindow_->raise();
-        settingsWindow_->activateWindow();
+        showInFront(settingsWindow_);
         return;
     }
     panel_->hide();
@@ -463,7 +462,7 @@ void Application::openSettings() {
         panel_->show();
     });
     settingsWindow_->setModal(true);
-    settingsWindow_->show();
+    showInFront(settingsWindow_);
 }
 
 void Application::openSpecialDays() {

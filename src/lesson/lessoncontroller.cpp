@@ -270,9 +270,7 @@ void LessonController::toggleDialogFromFloating() {
 }
 
 void LessonController::showDialog() {
-    dialog_->show();
-    dialog_->raise();
-    dialog_->activateWindow();
+    showInFront(dialog_);
     // The floating window's item always offers what can be done next, however the dialog came up.
     c_.floating.dialogAction->setText(kHideItem);
 }

@@ -117,7 +117,7 @@ QString rowCountText(int rows) {
 
 ScheduleEditor::ScheduleEditor(ScheduleList& rows, ScheduleDatabase& table, ProgramState& state, const Clock& clock,
                                Dialogs& dialogs, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
       rows_(rows), table_(table), state_(state), clock_(clock), dialogs_(dialogs) {
     setObjectName(QStringLiteral("ScheduleEditor"));
@@ -251,9 +251,7 @@ ScheduleEditor::ScheduleEditor(ScheduleList& rows, ScheduleDatabase& table, Prog
 
 void ScheduleEditor::openScheduleEditor() {
     rows_.loadScheduleList();
-    show();
-    raise();
-    activateWindow();
+    showInFront(this);
     showCurrentTime();
     refreshRowCount();
 }

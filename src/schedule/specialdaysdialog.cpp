@@ -59,7 +59,7 @@ QPushButton* button(QWidget* parent, const char* name, QRect where, const QStrin
 } // namespace
 
 SpecialDaysDialog::SpecialDaysDialog(SpecialDaysContext context, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
       c_(std::move(context)) {
     setObjectName(QStringLiteral("SpecialDaysDialog"));
@@ -235,9 +235,7 @@ void SpecialDaysDialog::showAndRaise() {
         // Over the panel it was opened from.
         move(parentWidget()->geometry().center() - rect().center());
     }
-    show();
-    raise();
-    activateWindow();
+    showInFront(this);
 }
 
 QDate SpecialDaysDialog::today() const {

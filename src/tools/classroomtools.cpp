@@ -53,15 +53,12 @@ void ClassroomTools::openTextDisplay() {
     }
     if (TextDisplayWindow* open = textDisplay()) {
         // One strip at a time: two would lie on top of each other at the top of the screen.
-        open->setWindowState(open->windowState() & ~Qt::WindowMinimized);
-        open->raise();
-        open->activateWindow();
+        showInFront(open);
         return;
     }
     textDisplay_ = new TextDisplayWindow(dialogs_);
     connect(textDisplay_.data(), &TextDisplayWindow::reenterRequested, this, &ClassroomTools::openTextDisplay);
-    textDisplay_->show();
-    textDisplay_->activateWindow();
+    showInFront(textDisplay_);
 }
 
 TextDisplayWindow* ClassroomTools::textDisplay() const {

@@ -128,8 +128,12 @@ Qt::CursorShape cursorFor(Qt::Edges edges) {
 
 } // namespace
 
+// The input window is a dialog, to belong to the window it is opened over; its frame has
+// the buttons of an ordinary window.
 TextDisplayWindow::TextDisplayWindow(Dialogs& dialogs, QWidget* parent)
-    : QWidget(parent, Qt::Window), dialogs_(dialogs) {
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
+      dialogs_(dialogs) {
     setObjectName(QStringLiteral("TextDisplayWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(kTitle);

@@ -1,12 +1,17 @@
 #include "ui/dialogs.h"
 
+#include "ui/staysontop.h"
+
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QPointer>
+#include <QScreen>
 #include <QSpacerItem>
 #include <QTimer>
+#include <QWindow>
 
 namespace tidelark {
 
@@ -40,10 +45,10 @@ Dialogs::Answer defaultAnswer(Dialogs::Buttons buttons) {
     return Dialogs::Answer::Ok;
 }
 
-// A window the teacher can see and work in: not a menu, a tooltip, the tray's
-// own window or the toast, which passes by on its own.
-bool isProgramWindow(const QWidget* w) {
-    if (w == nullptr || !w->isWindow() || !w->isVisible() || w->isMinimized()) {
+// A kind of window the teacher can work in: not a menu, a tooltip, the tray's own
+// window or the toast, which passes by on its own.
+bool isWorkingWindow(const QWidget* w) {
+    if (w == nullptr || !w->isWindow()) {
         return false;
     }
     const Qt::WindowType type = w->windowType();
@@ -54,9 +59,82 @@ bool isProgramWindow(const QWidget* w) {
            !w->inherits("QBalloonTip");
 }
 
+// Such a window, showing now.
+bool isProgramWindow(const QWidget* w) {
+    return isWorkingWindow(w) && w->isVisible() && !w->isMinimized();
+}
+
 bool staysOnTop(const QWidget* w) {
     return w->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
 }
+
+// Whether `w` is `window` or in its care: a window of its own, or one transient for it.
+// Such a window cannot be the one `window` belongs to.
+bool belongsTo(const QWidget* w, const QWidget* window) {
+    for (const QWidget* p = w; p != nullptr; p = p->parentWidget()) {
+        if (p == window) {
+            return true;
+        }
+    }
+    const QWindow* handle = window->windowHandle();
+    for (const QWindow* t = w->windowHandle(); handle != nullptr && t != nullptr; t = t->transientParent()) {
+        if (t == handle) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The windows opened in front, in the order they were last brought up. When one of the
+// program's always-on-top windows comes back (the panel shown again, the floating window
+// back after a screenshot), the window manager maps it above them all, and forgets that a
+// window belonged to it before it went; they are raised again, the latest last, so what the
+// teacher was working in stays in front of it. (KWin alone keeps a tool window shown again,
+// the floating window, above every other window of its program.)
+class FrontWindows final : public QObject {
+public:
+    static FrontWindows& instance() {
+        static QPointer<FrontWindows> one;
+        if (one.isNull()) {
+            one = new FrontWindows(qApp);
+            qApp->installEventFilter(one);
+        }
+        return *one;
+    }
+
+    void add(QWidget* window) {
+        windows_.removeIf([window](const QPointer<QWidget>& w) { return w.isNull() || w == window; });
+        windows_.append(window);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto* w = static_cast<QWidget*>(watched);
+            if (isWorkingWindow(w) && staysOnTop(w) && !windows_.contains(w) && !raisePending_) {
+                raisePending_ = true;
+                // Once the window that came back is mapped: the requests reach the window manager in order.
+                QTimer::singleShot(0, this, &FrontWindows::raiseAll);
+            }
+        }
+        return false;
+    }
+
+private:
+    explicit FrontWindows(QObject* parent) : QObject(parent) {}
+
+    void raiseAll() {
+        raisePending_ = false;
+        for (const QPointer<QWidget>& w : std::as_const(windows_)) {
+            if (isProgramWindow(w)) {
+                w->raise();
+            }
+        }
+    }
+
+    QList<QPointer<QWidget>> windows_;
+    bool raisePending_ = false;
+};
 
 // Wide enough for its title: a window manager cuts a title longer than the window.
 void makeRoomForTitle(QMessageBox& box) {
@@ -80,11 +158,14 @@ QString execFileDialog(QFileDialog& dialog) {
 
 } // namespace
 
-FrontPlace frontPlaceFor(QWidget* asking) {
+FrontPlace frontPlaceFor(QWidget* asking, const QWidget* placing) {
+    const auto candidate = [placing](const QWidget* w) {
+        return isProgramWindow(w) && (placing == nullptr || !belongsTo(w, placing));
+    };
     QWidget* owner = nullptr;
     for (QWidget* w : {QApplication::activeModalWidget(), QApplication::activeWindow(),
                        asking != nullptr ? asking->window() : nullptr}) {
-        if (isProgramWindow(w)) {
+        if (candidate(w)) {
             owner = w;
             break;
         }
@@ -94,7 +175,7 @@ FrontPlace frontPlaceFor(QWidget* asking) {
     QWidget* firstShown = nullptr;
     QWidget* firstOnTop = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (!isProgramWindow(w)) {
+        if (!candidate(w)) {
             continue;
         }
         anyShown = true;
@@ -111,17 +192,45 @@ FrontPlace frontPlaceFor(QWidget* asking) {
 }
 
 int execInFront(QDialog& dialog) {
-    const FrontPlace place = frontPlaceFor(dialog.parentWidget());
-    if (place.owner != dialog.parentWidget() && place.owner != &dialog) {
+    const FrontPlace place = frontPlaceFor(dialog.parentWidget(), &dialog);
+    if (place.owner != dialog.parentWidget()) {
         dialog.setParent(place.owner, dialog.windowFlags());
     }
     dialog.setWindowFlag(Qt::WindowStaysOnTopHint, place.onTop);
+    FrontWindows::instance().add(&dialog);
     // Raised and given the focus once it is up, so Enter and Esc answer it.
     QTimer::singleShot(0, &dialog, [&dialog] {
         dialog.raise();
         dialog.activateWindow();
     });
     return dialog.exec();
+}
+
+void showInFront(QWidget* window) {
+    const FrontPlace place = frontPlaceFor(window->parentWidget(), window);
+    // A window on top by design stays so; any other goes on top only over on-top windows of the program.
+    if (place.onTop) {
+        setStaysOnTop(window, true);
+    }
+    if (!window->isVisible() && !window->testAttribute(Qt::WA_Moved)) {
+        // A window the program does not place itself opens in the middle of the screen: a window
+        // manager (and Qt, for a dialog) would put it over the window it belongs to, which may be
+        // the small floating window at the screen's edge.
+        const QScreen* screen = place.owner != nullptr ? place.owner->screen() : window->screen();
+        const QSize size = window->testAttribute(Qt::WA_Resized) ? window->size() : window->sizeHint();
+        window->move(screen->availableGeometry().center() - QPoint(size.width() / 2, size.height() / 2));
+    }
+    if (place.owner != nullptr && !window->isVisible()) {
+        // Named on the native window before it is mapped, where the window manager reads it. Only
+        // there: as the widget's parent the owner would lend it its look and take it down with it.
+        window->winId();
+        window->windowHandle()->setTransientParent(place.owner->windowHandle());
+    }
+    FrontWindows::instance().add(window);
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 Dialogs::Answer Dialogs::message(QWidget* parent, const QString& title, const QString& text, Buttons buttons,

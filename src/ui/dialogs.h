@@ -94,12 +94,25 @@ struct FrontPlace {
 
 // The window a box asked for by `asking` belongs to: the program's modal or active
 // window, else the asking window, else any window of the program that is showing,
-// always-on-top ones first. The box stays on top when its owner or any other shown
-// window of the program does (it must not open under them), or when none is shown.
-FrontPlace frontPlaceFor(QWidget* asking);
+// always-on-top ones first; never `placing` itself, nor a window that belongs to it.
+// The box stays on top when its owner or any other shown window of the program does
+// (it must not open under them), or when none is shown.
+FrontPlace frontPlaceFor(QWidget* asking, const QWidget* placing = nullptr);
 
 // Opens `dialog` modally in front, as every box of the program opens, and returns its result.
 int execInFront(QDialog& dialog);
+
+// Shows a window of the program that is not a box (the start-class dialog, the text
+// input, the settings, the editor...) the way every window of the program opens: it
+// belongs to the program's window in front (transient for it, so the window manager keeps
+// it above that window), lies above the program's always-on-top windows, and has the
+// keyboard. One already open is brought back the same way, minimised or not. It stays
+// up when the window it belongs to hides, and goes back above the program's on-top
+// windows when one of them comes back while it is open: window managers stack a window
+// shown again above everything of its layer. A window the program does not place itself
+// opens in the middle of the screen. `window` is a dialog (Qt::Dialog): window systems
+// make only those transient for another window.
+void showInFront(QWidget* window);
 
 // "mp3文件（*.mp3）|*.mp3" as the Qt file dialog takes it: "mp3文件（*.mp3） (*.mp3)".
 QString qtFileFilter(const QString& pairs);

@@ -1,14 +1,15 @@
 // Runs on a real desktop (Xvfb with openbox and trayer, see tests/support/on-desktop.sh;
-// once more with a compositing manager): every box the teacher must answer opens in
-// front of the always-on-top panel with the focus, a second launch brings the running
-// copy forward, the first balloon points at the tray icon, and the screenshot leaves
-// the program out.
+// once more with a compositing manager, once more under KWin): every box the teacher must
+// answer and every window the program opens comes up in front of the always-on-top panel
+// and floating window with the focus, a second launch brings the running copy forward,
+// the first balloon points at the tray icon, and the screenshot leaves the program out.
 
 #include "apphost.h"
 
 #include "lesson/floatingstatuswindow.h"
 #include "lesson/lessoncontroller.h"
 #include "lesson/startclassdialog.h"
+#include "online/updatedownloadwindow.h"
 #include "panel/mainpanel.h"
 #include "panel/trayicon.h"
 #include "platform/screencapture.h"
@@ -17,6 +18,7 @@
 #include "schedule/specialdaysdialog.h"
 #include "settings/healthreminder.h"
 #include "settings/settingswindow.h"
+#include "support/loopbackserver.h"
 #include "tools/textdisplaywindow.h"
 
 #include <QAction>
@@ -52,15 +54,29 @@ QString run(const QString& program, const QStringList& arguments) {
     return QString::fromLocal8Bit(p.readAllStandardOutput());
 }
 
-// The window ids of a root window property, in its order.
-QList<WId> rootWindows(const char* property) {
+// The window ids xprop reads from a window property, in their order.
+QList<WId> windowIds(const QStringList& xpropArguments) {
     QList<WId> ids;
-    const QString out = run(QStringLiteral("xprop"), {QStringLiteral("-root"), QString::fromLatin1(property)});
+    const QString out = run(QStringLiteral("xprop"), xpropArguments);
     static const QRegularExpression hex(QStringLiteral("0x[0-9a-fA-F]+"));
     for (auto it = hex.globalMatch(out.section(QLatin1Char('#'), 1)); it.hasNext();) {
         ids << it.next().captured(0).toULongLong(nullptr, 16);
     }
     return ids;
+}
+
+QList<WId> windowsOf(WId window, const char* property) {
+    return windowIds({QStringLiteral("-id"), QString::number(window), QString::fromLatin1(property)});
+}
+
+QList<WId> rootWindows(const char* property) {
+    return windowIds({QStringLiteral("-root"), QString::fromLatin1(property)});
+}
+
+// The X window of `w` as it is now: Qt makes a new one when a hidden window is shown
+// again after its always-on-top hint changed, and only the QWindow learns its number.
+WId nativeId(const QWidget* w) {
+    return w->windowHandle() != nullptr ? w->windowHandle()->winId() : w->winId();
 }
 
 // The program's windows a window manager knows, other than `except`.
@@ -70,7 +86,7 @@ QList<WId> otherProgramWindows(const QWidget* except) {
         if (w != except && w->isVisible() && w->testAttribute(Qt::WA_WState_Created) &&
             !w->windowFlags().testFlag(Qt::BypassWindowManagerHint) && w->windowType() != Qt::Popup &&
             w->windowType() != Qt::ToolTip && !w->inherits("QSystemTrayIconSys") && !w->inherits("QBalloonTip")) {
-            ids << w->winId();
+            ids << nativeId(w);
         }
     }
     return ids;
@@ -78,9 +94,9 @@ QList<WId> otherProgramWindows(const QWidget* except) {
 
 // Whether `box` is above every other window of the program in the window manager's
 // stacking order, and holds the focus.
-QString whyNotInFront(const QWidget* box) {
+QString whyNotInFront(const QWidget* box, bool withFocus = true) {
     const QList<WId> stacking = rootWindows("_NET_CLIENT_LIST_STACKING");
-    const qsizetype boxAt = stacking.indexOf(box->winId());
+    const qsizetype boxAt = stacking.indexOf(nativeId(box));
     if (boxAt < 0) {
         return QStringLiteral("not managed yet");
     }
@@ -89,10 +105,26 @@ QString whyNotInFront(const QWidget* box) {
             return QStringLiteral("under window 0x%1").arg(other, 0, 16);
         }
     }
-    if (!rootWindows("_NET_ACTIVE_WINDOW").contains(box->winId())) {
+    if (withFocus && !rootWindows("_NET_ACTIVE_WINDOW").contains(nativeId(box))) {
         return QStringLiteral("without the focus");
     }
     return {};
+}
+
+// Whether the window manager was told that `w` belongs to a window of the program
+// (WM_TRANSIENT_FOR), so that it keeps `w` above that window.
+bool belongsToTheProgram(const QWidget* w) {
+    const QList<WId> owner = windowsOf(nativeId(w), "WM_TRANSIENT_FOR");
+    for (const QWidget* other : QApplication::topLevelWidgets()) {
+        if (other != w && other->windowHandle() != nullptr && owner.contains(nativeId(other))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool managed(const QWidget* w) {
+    return rootWindows("_NET_CLIENT_LIST_STACKING").contains(nativeId(w));
 }
 
 // With TIDELARK_SHOTS set to a directory, saves the whole screen there, as the teacher sees it.
@@ -189,10 +221,117 @@ Front answerInFront(Application& app, const std::function<void()>& open, const Q
     return seen;
 }
 
+// What became of a window the program opened while its on-top windows were up.
+struct Followed {
+    QString why; // where it first failed to be in front, and why; empty when it always was
+    bool closed = false;
+};
+
+// Runs `open`, which brings up the window `find` names (a modal one keeps `open` waiting in
+// it), and follows that window as the teacher sees it: in front of the program's windows with
+// the keyboard, and belonging to one of them; still there, in front and with the keyboard once
+// the panel and the floating window have gone (the program hides the panel when a class is
+// still to come, the floating window for a screenshot); above the panel when the teacher
+// brings it back. Each step gets as long as a busy window manager needs. Then `close` closes
+// the window.
+Followed followInFront(Application& app, const std::function<QWidget*()>& find, const std::function<void()>& open,
+                       const std::function<void(QWidget*)>& close) {
+    enum class Step { Opening, OthersGone, PanelBack };
+    Followed seen;
+    Step step = Step::Opening;
+    QElapsedTimer sinceStep;
+    QTimer poll;
+    QPointer<QWidget> window;
+    const auto next = [&](Step s) {
+        step = s;
+        sinceStep.start();
+    };
+    const auto finish = [&](const QString& why) {
+        seen.why = why;
+        poll.stop();
+        close(window);
+        seen.closed = true;
+    };
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (window.isNull()) {
+            window = find();
+            if (window.isNull() || !window->isVisible()) {
+                window = nullptr;
+                if (sinceStep.hasExpired(kWindowManagerMs)) {
+                    poll.stop();
+                    seen.why = QStringLiteral("never came up");
+                }
+                return;
+            }
+        }
+        const QString tag = QString::fromUtf8(QTest::currentDataTag());
+        switch (step) {
+        case Step::Opening:
+            if (const QString why = whyNotInFront(window); !why.isEmpty()) {
+                if (sinceStep.hasExpired(kWindowManagerMs)) {
+                    finish(QStringLiteral("opened: ") + why);
+                }
+                return;
+            }
+            if (!belongsToTheProgram(window)) {
+                finish(QStringLiteral("opened: not transient for a window of the program but for ") +
+                       run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(nativeId(window)),
+                                                     QStringLiteral("WM_TRANSIENT_FOR")}));
+                return;
+            }
+            saveScreen(tag + QStringLiteral("-opened"));
+            app.panel().hide();
+            app.floating().hide();
+            next(Step::OthersGone);
+            return;
+        case Step::OthersGone:
+            if (managed(&app.panel()) || managed(&app.floating()) || !window->isVisible() ||
+                !whyNotInFront(window).isEmpty()) {
+                if (sinceStep.hasExpired(kWindowManagerMs)) {
+                    finish(QStringLiteral("once the panel had gone: ") +
+                           (window->isVisible() ? whyNotInFront(window) : QStringLiteral("hidden with it")));
+                }
+                return;
+            }
+            app.panel().show();
+            next(Step::PanelBack);
+            return;
+        case Step::PanelBack:
+            // The teacher brought the panel back: it may have the keyboard now.
+            if (!managed(&app.panel()) || !whyNotInFront(window, false).isEmpty()) {
+                if (sinceStep.hasExpired(kWindowManagerMs)) {
+                    finish(QStringLiteral("once the panel was back: ") + whyNotInFront(window, false));
+                }
+                return;
+            }
+            saveScreen(tag + QStringLiteral("-back"));
+            finish({});
+            return;
+        }
+    });
+    sinceStep.start();
+    poll.start(50);
+    open();
+    // Each step ends within its own time: this only keeps a stuck step from hanging the test.
+    if (!QTest::qWaitFor([&] { return !poll.isActive(); }, 4 * kWindowManagerMs)) {
+        finish(QStringLiteral("stuck"));
+    }
+    return seen;
+}
+
+template <typename W> W* shownWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* found = qobject_cast<W*>(w); found != nullptr && found->isVisible()) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
 void waitForPanelOnTop(Application& app) {
     QVERIFY(QTest::qWaitForWindowExposed(&app.panel()));
     QVERIFY(app.panel().isAlwaysOnTop());
-    QTRY_VERIFY_WITH_TIMEOUT(rootWindows("_NET_CLIENT_LIST_STACKING").contains(app.panel().winId()), kWindowManagerMs);
+    QTRY_VERIFY_WITH_TIMEOUT(managed(&app.panel()), kWindowManagerMs);
 }
 
 QString qpath(const std::filesystem::path& p) {
@@ -208,6 +347,8 @@ private slots:
     void initTestCase();
     void everyBoxOpensInFrontOfTheOnTopPanel_data();
     void everyBoxOpensInFrontOfTheOnTopPanel();
+    void everyWindowOpensInFrontOfTheOnTopWindows_data();
+    void everyWindowOpensInFrontOfTheOnTopWindows();
     void aSecondLaunchBringsTheRunningCopyForward();
     void aSecondLaunchThatGetsNoAnswerTellsInFront();
     void theFirstBalloonPointsAtTheTrayIcon();
@@ -327,6 +468,92 @@ void FrontTest::everyBoxOpensInFrontOfTheOnTopPanel() {
     if (panelHides) {
         QVERIFY2(seen.panelHidden, "the panel came back while the box was up");
     }
+}
+
+void FrontTest::everyWindowOpensInFrontOfTheOnTopWindows_data() {
+    QTest::addColumn<QString>("path");
+    QTest::newRow("start-class dialog") << "lesson";
+    QTest::newRow("text input") << "text";
+    QTest::newRow("settings") << "settings";
+    QTest::newRow("schedule editor") << "editor";
+    QTest::newRow("special days") << "special days";
+    QTest::newRow("update download") << "update";
+}
+
+void FrontTest::everyWindowOpensInFrontOfTheOnTopWindows() {
+    QFETCH(QString, path);
+    // A newer version on the notes page: the update check opens the download window.
+    LoopbackServer notes(
+        LoopbackReply::send(httpResponse(200, "OK",
+                                         gbk("<html><body><p>////开始</p><p>最新版=3.1106</p><p>版本=Tidelark3.1106</p>"
+                                             "<p>更新说明=修正了提醒更新说明结束</p><p>////结束</p></body></html>"))));
+    AppHost host;
+    host.storeClasses({classLine(1, "16班", 8, 50, 1)});
+    host.endpoints.updateNotes = notes.url("/notes.html");
+    Application& app = host.start(9, 5);
+    waitForPanelOnTop(app);
+    // The floating window is up as well, above the panel.
+    app.floating().show();
+    QTRY_VERIFY_WITH_TIMEOUT(managed(&app.floating()), kWindowManagerMs);
+    QVERIFY(app.floating().windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+
+    std::function<QWidget*()> find;
+    std::function<void()> open;
+    std::function<void(QWidget*)> close = [](QWidget* w) {
+        if (w != nullptr) {
+            w->close();
+        }
+    };
+    if (path == QStringLiteral("lesson")) {
+        find = [&] {
+            return app.lesson().dialog();
+        };
+        open = [&] {
+            app.panel().startLessonButton->click();
+        };
+    } else if (path == QStringLiteral("text")) {
+        find = [] {
+            return shownWindow<TextDisplayWindow>();
+        };
+        open = [&] {
+            app.floating().textDisplayAction->trigger();
+        };
+    } else if (path == QStringLiteral("settings")) {
+        find = [&] {
+            return app.settingsWindow();
+        };
+        open = [&] {
+            app.panel().settingsAction->trigger();
+        };
+    } else if (path == QStringLiteral("editor")) {
+        find = [&] {
+            return &app.editor();
+        };
+        open = [&] {
+            app.panel().editScheduleButton->click();
+        };
+        close = [&](QWidget*) {
+            app.editor().closeButton->click();
+        };
+    } else if (path == QStringLiteral("special days")) {
+        find = [] {
+            return shownWindow<SpecialDaysDialog>();
+        };
+        open = [&] {
+            app.panel().specialDaysAction->trigger();
+        };
+    } else {
+        find = [] {
+            return shownWindow<UpdateDownloadWindow>();
+        };
+        open = [&] {
+            app.panel().updateAction->trigger();
+        };
+    }
+    const Followed seen = followInFront(app, find, open, close);
+    QVERIFY2(seen.why.isEmpty(), qPrintable(seen.why));
+    QVERIFY(seen.closed);
+    QVERIFY(host.dialogs.asked().isEmpty()); // nothing went wrong on the way
 }
 
 void FrontTest::aSecondLaunchBringsTheRunningCopyForward() {
