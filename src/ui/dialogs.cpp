@@ -156,6 +156,34 @@ QString execFileDialog(QFileDialog& dialog) {
     return dialog.selectedFiles().constFirst();
 }
 
+// What every window of the program that is not a box gets before it shows.
+void prepareInFront(QWidget* window) {
+    const FrontPlace place = frontPlaceFor(window->parentWidget(), window);
+    // A window on top by design stays so; any other goes on top only over on-top windows of the program.
+    if (place.onTop) {
+        setStaysOnTop(window, true);
+    }
+    if (!window->isVisible() && !window->testAttribute(Qt::WA_Moved)) {
+        // A window the program does not place itself opens in the middle of the screen, not
+        // wherever the window manager puts a dialog: KWin puts it over the small floating
+        // window at the screen's edge.
+        const QScreen* screen = place.owner != nullptr ? place.owner->screen() : window->screen();
+        const QSize size = window->testAttribute(Qt::WA_Resized) ? window->size() : window->sizeHint();
+        window->move(screen->availableGeometry().center() - QPoint(size.width() / 2, size.height() / 2));
+    }
+    if (!window->isVisible()) {
+        // Transient for the program as a whole, not for one of its windows: a dialog that belongs
+        // to no window is named transient for the program's group, which window managers keep
+        // above every window of the program that was up before it. One window would not do:
+        // window managers forget it once that window hides (as the panel does when a class is
+        // still to come), and KWin then minimises the floating window when it is shown again.
+        window->winId();
+        window->windowHandle()->setTransientParent(nullptr);
+    }
+    FrontWindows::instance().add(window);
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+}
+
 } // namespace
 
 FrontPlace frontPlaceFor(QWidget* asking, const QWidget* placing) {
@@ -209,38 +237,6 @@ int execInFront(QDialog& dialog) {
     });
     return dialog.exec();
 }
-
-namespace {
-
-// What every window of the program that is not a box gets before it shows.
-void prepareInFront(QWidget* window) {
-    const FrontPlace place = frontPlaceFor(window->parentWidget(), window);
-    // A window on top by design stays so; any other goes on top only over on-top windows of the program.
-    if (place.onTop) {
-        setStaysOnTop(window, true);
-    }
-    if (!window->isVisible() && !window->testAttribute(Qt::WA_Moved)) {
-        // A window the program does not place itself opens in the middle of the screen, not
-        // wherever the window manager puts a dialog: KWin puts it over the small floating
-        // window at the screen's edge.
-        const QScreen* screen = place.owner != nullptr ? place.owner->screen() : window->screen();
-        const QSize size = window->testAttribute(Qt::WA_Resized) ? window->size() : window->sizeHint();
-        window->move(screen->availableGeometry().center() - QPoint(size.width() / 2, size.height() / 2));
-    }
-    if (!window->isVisible()) {
-        // Transient for the program as a whole, not for one of its windows: a dialog that belongs
-        // to no window is named transient for the program's group, which window managers keep
-        // above every window of the program that was up before it. One window would not do:
-        // window managers forget it once that window hides (as the panel does when a class is
-        // still to come), and KWin then minimises the floating window when it is shown again.
-        window->winId();
-        window->windowHandle()->setTransientParent(nullptr);
-    }
-    FrontWindows::instance().add(window);
-    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-}
-
-} // namespace
 
 void showInFront(QWidget* window) {
     prepareInFront(window);
