@@ -106,7 +106,7 @@ bool UpdateCheck::prepareUpdate() {
     UpdateDownloadWindow window(
         UpdateDownloadSetup{c_.downloader, c_.dialogs, c_.programDirectory, c_.archiveUrl, c_.openFolder},
         state.updateNotesText);
-    execInFront(window);
+    execWindowInFront(window);
     if (c_.endProgram) {
         c_.endProgram();
     }

@@ -87,10 +87,10 @@ bool belongsTo(const QWidget* w, const QWidget* window) {
 
 // The windows opened in front, in the order they were last brought up. When one of the
 // program's always-on-top windows comes back (the panel shown again, the floating window
-// back after a screenshot), the window manager maps it above them all, and forgets that a
-// window belonged to it before it went; they are raised again, the latest last, so what the
-// teacher was working in stays in front of it. (KWin alone keeps a tool window shown again,
-// the floating window, above every other window of its program.)
+// back after a screenshot), the window manager maps it above them all; they are raised
+// again, the latest last, so what the teacher was working in stays in front of it. (KWin
+// keeps a tool window shown again, the floating window, above every window of its program
+// whatever is raised.)
 class FrontWindows final : public QObject {
 public:
     static FrontWindows& instance() {
@@ -156,6 +156,34 @@ QString execFileDialog(QFileDialog& dialog) {
     return dialog.selectedFiles().constFirst();
 }
 
+// What every window of the program that is not a box gets before it shows.
+void prepareInFront(QWidget* window) {
+    const FrontPlace place = frontPlaceFor(window->parentWidget(), window);
+    // A window on top by design stays so; any other goes on top only over on-top windows of the program.
+    if (place.onTop) {
+        setStaysOnTop(window, true);
+    }
+    if (!window->isVisible() && !window->testAttribute(Qt::WA_Moved)) {
+        // A window the program does not place itself opens in the middle of the screen, not
+        // wherever the window manager puts a dialog: KWin puts it over the small floating
+        // window at the screen's edge.
+        const QScreen* screen = place.owner != nullptr ? place.owner->screen() : window->screen();
+        const QSize size = window->testAttribute(Qt::WA_Resized) ? window->size() : window->sizeHint();
+        window->move(screen->availableGeometry().center() - QPoint(size.width() / 2, size.height() / 2));
+    }
+    if (!window->isVisible()) {
+        // Transient for the program as a whole, not for one of its windows: a dialog that belongs
+        // to no window is named transient for the program's group, which window managers keep
+        // above every window of the program that was up before it. One window would not do:
+        // window managers forget it once that window hides (as the panel does when a class is
+        // still to come), and KWin then minimises the floating window when it is shown again.
+        window->winId();
+        window->windowHandle()->setTransientParent(nullptr);
+    }
+    FrontWindows::instance().add(window);
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+}
+
 } // namespace
 
 FrontPlace frontPlaceFor(QWidget* asking, const QWidget* placing) {
@@ -197,6 +225,10 @@ int execInFront(QDialog& dialog) {
         dialog.setParent(place.owner, dialog.windowFlags());
     }
     dialog.setWindowFlag(Qt::WindowStaysOnTopHint, place.onTop);
+    // Over its owner (Qt centres a dialog on its parent), yet transient for the program as a
+    // whole, as every window of the program is.
+    dialog.winId();
+    dialog.windowHandle()->setTransientParent(nullptr);
     FrontWindows::instance().add(&dialog);
     // Raised and given the focus once it is up, so Enter and Esc answer it.
     QTimer::singleShot(0, &dialog, [&dialog] {
@@ -207,30 +239,19 @@ int execInFront(QDialog& dialog) {
 }
 
 void showInFront(QWidget* window) {
-    const FrontPlace place = frontPlaceFor(window->parentWidget(), window);
-    // A window on top by design stays so; any other goes on top only over on-top windows of the program.
-    if (place.onTop) {
-        setStaysOnTop(window, true);
-    }
-    if (!window->isVisible() && !window->testAttribute(Qt::WA_Moved)) {
-        // A window the program does not place itself opens in the middle of the screen: a window
-        // manager (and Qt, for a dialog) would put it over the window it belongs to, which may be
-        // the small floating window at the screen's edge.
-        const QScreen* screen = place.owner != nullptr ? place.owner->screen() : window->screen();
-        const QSize size = window->testAttribute(Qt::WA_Resized) ? window->size() : window->sizeHint();
-        window->move(screen->availableGeometry().center() - QPoint(size.width() / 2, size.height() / 2));
-    }
-    if (place.owner != nullptr && !window->isVisible()) {
-        // Named on the native window before it is mapped, where the window manager reads it. Only
-        // there: as the widget's parent the owner would lend it its look and take it down with it.
-        window->winId();
-        window->windowHandle()->setTransientParent(place.owner->windowHandle());
-    }
-    FrontWindows::instance().add(window);
-    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    prepareInFront(window);
     window->show();
     window->raise();
     window->activateWindow();
+}
+
+int execWindowInFront(QDialog& window) {
+    prepareInFront(&window);
+    QTimer::singleShot(0, &window, [&window] {
+        window.raise();
+        window.activateWindow();
+    });
+    return window.exec();
 }
 
 Dialogs::Answer Dialogs::message(QWidget* parent, const QString& title, const QString& text, Buttons buttons,

@@ -103,16 +103,19 @@ FrontPlace frontPlaceFor(QWidget* asking, const QWidget* placing = nullptr);
 int execInFront(QDialog& dialog);
 
 // Shows a window of the program that is not a box (the start-class dialog, the text
-// input, the settings, the editor...) the way every window of the program opens: it
-// belongs to the program's window in front (transient for it, so the window manager keeps
-// it above that window), lies above the program's always-on-top windows, and has the
-// keyboard. One already open is brought back the same way, minimised or not. It stays
-// up when the window it belongs to hides, and goes back above the program's on-top
-// windows when one of them comes back while it is open: window managers stack a window
-// shown again above everything of its layer. A window the program does not place itself
-// opens in the middle of the screen. `window` is a dialog (Qt::Dialog): window systems
-// make only those transient for another window.
+// input, the settings, the editor...) the way every window of the program opens: it is
+// transient for the program (its window group), so the window manager keeps it above the
+// program's windows that were up before it, the always-on-top panel and floating window
+// among them; it lies on top when they do, and has the keyboard. One already open is
+// brought back the same way, minimised or not. It stays up when the panel hides, and goes
+// back above the program's on-top windows when one of them comes back while it is open:
+// window managers stack a window shown again above everything of its layer. A window the
+// program does not place itself opens in the middle of the screen. `window` is a dialog
+// (Qt::Dialog): window systems make only those transient.
 void showInFront(QWidget* window);
+
+// The same for a window that is not a box but runs modally (the update window), and returns its result.
+int execWindowInFront(QDialog& window);
 
 // "mp3文件（*.mp3）|*.mp3" as the Qt file dialog takes it: "mp3文件（*.mp3） (*.mp3)".
 QString qtFileFilter(const QString& pairs);

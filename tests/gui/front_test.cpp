@@ -111,16 +111,39 @@ QString whyNotInFront(const QWidget* box, bool withFocus = true) {
     return {};
 }
 
-// Whether the window manager was told that `w` belongs to a window of the program
-// (WM_TRANSIENT_FOR), so that it keeps `w` above that window.
+// Whether `w` is above `other` in the window manager's stacking order.
+QString whyNotAbove(const QWidget* w, const QWidget* other) {
+    const QList<WId> stacking = rootWindows("_NET_CLIENT_LIST_STACKING");
+    const qsizetype at = stacking.indexOf(nativeId(w));
+    if (at < 0) {
+        return QStringLiteral("not managed");
+    }
+    return stacking.indexOf(nativeId(other)) > at ? QStringLiteral("under window 0x%1").arg(nativeId(other), 0, 16)
+                                                  : QString();
+}
+
+// Whether the window manager was told that `w` belongs to the program (WM_TRANSIENT_FOR
+// names the program's window group, or one of its windows), so that it keeps `w` above it.
 bool belongsToTheProgram(const QWidget* w) {
     const QList<WId> owner = windowsOf(nativeId(w), "WM_TRANSIENT_FOR");
+    if (owner.isEmpty()) {
+        return false;
+    }
+    if (windowsOf(nativeId(w), "WM_CLIENT_LEADER") == owner) {
+        return true;
+    }
     for (const QWidget* other : QApplication::topLevelWidgets()) {
         if (other != w && other->windowHandle() != nullptr && owner.contains(nativeId(other))) {
             return true;
         }
     }
     return false;
+}
+
+// Whether `w` is on the screen: mapped, not minimised.
+bool viewable(const QWidget* w) {
+    return run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(nativeId(w))})
+        .contains(QStringLiteral("IsViewable"));
 }
 
 bool managed(const QWidget* w) {
@@ -229,14 +252,14 @@ struct Followed {
 
 // Runs `open`, which brings up the window `find` names (a modal one keeps `open` waiting in
 // it), and follows that window as the teacher sees it: in front of the program's windows with
-// the keyboard, and belonging to one of them; still there, in front and with the keyboard once
-// the panel and the floating window have gone (the program hides the panel when a class is
-// still to come, the floating window for a screenshot); above the panel when the teacher
-// brings it back. Each step gets as long as a busy window manager needs. Then `close` closes
-// the window.
+// the keyboard, and transient for the program; still there, in front and with the keyboard
+// once the panel and the floating window have gone (the program hides the panel when a class
+// is still to come, the floating window for a screenshot); still there when the floating
+// window comes back, and that on the screen too; above the panel when the teacher brings it
+// back. Each step gets as long as a busy window manager needs. Then `close` closes the window.
 Followed followInFront(Application& app, const std::function<QWidget*()>& find, const std::function<void()>& open,
                        const std::function<void(QWidget*)>& close) {
-    enum class Step { Opening, OthersGone, PanelBack };
+    enum class Step { Opening, OthersGone, FloatingBack, PanelBack };
     Followed seen;
     Step step = Step::Opening;
     QElapsedTimer sinceStep;
@@ -274,7 +297,7 @@ Followed followInFront(Application& app, const std::function<QWidget*()>& find, 
                 return;
             }
             if (!belongsToTheProgram(window)) {
-                finish(QStringLiteral("opened: not transient for a window of the program but for ") +
+                finish(QStringLiteral("opened: not transient for the program but for ") +
                        run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(nativeId(window)),
                                                      QStringLiteral("WM_TRANSIENT_FOR")}));
                 return;
@@ -293,14 +316,26 @@ Followed followInFront(Application& app, const std::function<QWidget*()>& find, 
                 }
                 return;
             }
+            app.floating().show();
+            next(Step::FloatingBack);
+            return;
+        case Step::FloatingBack:
+            // Where KWin keeps a tool window shown again above every other window of its program.
+            if (!viewable(&app.floating()) || !viewable(window)) {
+                if (sinceStep.hasExpired(kWindowManagerMs)) {
+                    finish(viewable(window) ? QStringLiteral("the floating window did not come back on the screen")
+                                            : QStringLiteral("gone once the floating window was back"));
+                }
+                return;
+            }
             app.panel().show();
             next(Step::PanelBack);
             return;
         case Step::PanelBack:
             // The teacher brought the panel back: it may have the keyboard now.
-            if (!managed(&app.panel()) || !whyNotInFront(window, false).isEmpty()) {
+            if (!managed(&app.panel()) || !whyNotAbove(window, &app.panel()).isEmpty()) {
                 if (sinceStep.hasExpired(kWindowManagerMs)) {
-                    finish(QStringLiteral("once the panel was back: ") + whyNotInFront(window, false));
+                    finish(QStringLiteral("once the panel was back: ") + whyNotAbove(window, &app.panel()));
                 }
                 return;
             }

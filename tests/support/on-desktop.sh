@@ -83,15 +83,15 @@ kwin_up() {
 if [ "$wm" = kwin ]; then
     # KWin looks for its services on the session bus, and writes its settings and caches
     # into the home: both its own, never the developer's.
+    # The services the bus starts for it (its shortcuts) get the same home.
     mkdir -p "$dir/kwin-home" "$dir/run"
     chmod 700 "$dir/run"
-    dbus-daemon --session --nofork --print-address=4 4>"$dir/bus" >"$dir/dbus.log" 2>&1 &
+    kde_home=(env HOME="$dir/kwin-home" XDG_CONFIG_HOME="$dir/kwin-home/.config" XDG_CACHE_HOME="$dir/kwin-home/.cache"
+        XDG_DATA_HOME="$dir/kwin-home/.local/share" XDG_RUNTIME_DIR="$dir/run" QT_QPA_PLATFORM=xcb)
+    "${kde_home[@]}" dbus-daemon --session --nofork --print-address=4 4>"$dir/bus" >"$dir/dbus.log" 2>&1 &
     pids+=($!)
     for _ in $(seq 600); do [ -s "$dir/bus" ] && break; sleep 0.05; done
-    start_up kwin kwin_up env HOME="$dir/kwin-home" XDG_CONFIG_HOME="$dir/kwin-home/.config" \
-        XDG_CACHE_HOME="$dir/kwin-home/.cache" XDG_DATA_HOME="$dir/kwin-home/.local/share" \
-        XDG_RUNTIME_DIR="$dir/run" DBUS_SESSION_BUS_ADDRESS="$(head -n 1 "$dir/bus")" QT_QPA_PLATFORM=xcb \
-        kwin_x11 --replace
+    start_up kwin kwin_up "${kde_home[@]}" DBUS_SESSION_BUS_ADDRESS="$(head -n 1 "$dir/bus")" kwin_x11 --replace
     if ! kwin_up; then
         echo "on-desktop: SKIP: kwin_x11 did not come up on this machine's virtual screen" >&2
         exit 77
