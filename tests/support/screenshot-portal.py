@@ -21,14 +21,12 @@ import dbus.service
 from dbus.mainloop.glib import DBusGMainLoop
 from gi.repository import GLib
 
+from stubcommands import answer, serve
+
 PORTAL = "org.freedesktop.portal.Desktop"
 SCREENSHOT = "org.freedesktop.portal.Screenshot"
 REQUEST = "org.freedesktop.portal.Request"
 REQUEST_FOLDER = "/org/freedesktop/portal/desktop/request"
-
-
-def answer(line):
-    print(line, flush=True)
 
 
 def plain(value):
@@ -82,7 +80,6 @@ def main():
     bus = dbus.SessionBus()
     portal = Portal(bus)
     bus.request_name(PORTAL, dbus.bus.NAME_FLAG_DO_NOT_QUEUE)
-    loop = GLib.MainLoop()
 
     def run(command):
         word, _, rest = command.partition(" ")
@@ -94,18 +91,7 @@ def main():
             portal.picture = rest or None
         answer("ok")
 
-    def on_input(source, condition):
-        line = sys.stdin.readline()
-        if not line:
-            loop.quit()
-            return False
-        if line.strip():
-            run(line.strip())
-        return True
-
-    GLib.io_add_watch(sys.stdin.fileno(), GLib.IO_IN | GLib.IO_HUP, on_input)
-    answer("ready")
-    loop.run()
+    serve(run)
 
 
 if __name__ == "__main__":

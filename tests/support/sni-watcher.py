@@ -19,6 +19,8 @@ import dbus.service
 from dbus.mainloop.glib import DBusGMainLoop
 from gi.repository import GLib
 
+from stubcommands import answer, serve
+
 WATCHER = "org.kde.StatusNotifierWatcher"
 ITEM = "org.kde.StatusNotifierItem"
 MENU = "com.canonical.dbusmenu"
@@ -154,9 +156,6 @@ def main():
     bus = dbus.SessionBus()
     waiting = []
 
-    def answer(line):
-        print(line, flush=True)
-
     def run(command):
         if command == "notifications":
             answer(json.dumps(notifications.received, ensure_ascii=False))
@@ -185,20 +184,8 @@ def main():
     notifications = Notifications(bus)
     bus.request_name(WATCHER, dbus.bus.NAME_FLAG_DO_NOT_QUEUE)
     bus.request_name(NOTIFICATIONS, dbus.bus.NAME_FLAG_DO_NOT_QUEUE)
-    loop = GLib.MainLoop()
 
-    def on_input(source, condition):
-        line = sys.stdin.readline()
-        if not line:
-            loop.quit()
-            return False
-        if line.strip():
-            run(line.strip())
-        return True
-
-    GLib.io_add_watch(sys.stdin.fileno(), GLib.IO_IN | GLib.IO_HUP, on_input)
-    answer("ready")
-    loop.run()
+    serve(run)
 
 
 if __name__ == "__main__":
