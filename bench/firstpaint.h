@@ -14,7 +14,8 @@ namespace tidelark::bench {
 
 class QuitAfterFirstPaint final : public QObject {
 public:
-    explicit QuitAfterFirstPaint(QWidget* window) { window->installEventFilter(this); }
+    // Belongs to `window`, whose first paint it waits for.
+    explicit QuitAfterFirstPaint(QWidget* window) : QObject(window) { window->installEventFilter(this); }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint && !painted_) {
