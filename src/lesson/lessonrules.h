@@ -1,13 +1,12 @@
 #pragma once
 
+#include "settings/settingsstore.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace tidelark {
-
-// A lesson lasts 40 minutes from its start time unless the school set its own length.
-inline constexpr int kLessonLength = 40;
 
 // Minutes from now until the end of a lesson that began (or begins) at
 // startHour:startMinute: (H x 60 + M + length) - (h x 60 + m). Negative once

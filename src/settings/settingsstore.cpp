@@ -1,6 +1,5 @@
 #include "settings/settingsstore.h"
 
-#include "lesson/lessonrules.h"
 #include "platform/durablefile.h"
 #include "text/textops.h"
 

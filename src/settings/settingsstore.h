@@ -67,6 +67,8 @@ private:
 // The decision behind healthPeriodFromStore, on the stored text itself.
 int healthPeriodFromText(std::string_view storedMinutes);
 
+// A lesson lasts 40 minutes from its start time unless the school set its own length.
+inline constexpr int kLessonLength = 40;
 inline constexpr int kMinLessonLength = 30;
 inline constexpr int kMaxLessonLength = 60;
 inline constexpr int kDefaultReminderLead = 5;
