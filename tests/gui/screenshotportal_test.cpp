@@ -3,13 +3,13 @@
 // with a portal of its own (tests/support/screenshot-portal.py) in the desktop's place.
 
 #include "apphost.h"
+#include "stubchannel.h"
 
 #include "lesson/floatingstatuswindow.h"
 #include "panel/trayicon.h"
 #include "platform/screencapture.h"
 
 #include <QAction>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QImageReader>
 #include <QJsonDocument>
@@ -73,24 +73,15 @@ void ScreenshotPortalTest::initTestCase() {
 }
 
 void ScreenshotPortalTest::cleanupTestCase() {
-    portal_.closeWriteChannel();
-    if (!portal_.waitForFinished(kPortalWaitMs)) {
-        portal_.kill();
-        portal_.waitForFinished();
-    }
+    stubClose(portal_, kPortalWaitMs);
 }
 
 QByteArray ScreenshotPortalTest::ask(const QByteArray& command) {
-    portal_.write(command + '\n');
-    return answer();
+    return stubAsk(portal_, command, kPortalWaitMs);
 }
 
 QByteArray ScreenshotPortalTest::answer() {
-    QDeadlineTimer deadline(kPortalWaitMs);
-    while (!portal_.canReadLine() && !deadline.hasExpired()) {
-        QTest::qWait(10);
-    }
-    return portal_.readLine().trimmed();
+    return stubAnswer(portal_, kPortalWaitMs);
 }
 
 void ScreenshotPortalTest::waylandSessionsAskTheDesktop_data() {

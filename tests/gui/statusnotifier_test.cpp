@@ -4,6 +4,7 @@
 // a small watcher of its own (tests/support/sni-watcher.py) in the desktop's place.
 
 #include "apphost.h"
+#include "stubchannel.h"
 
 #include "panel/mainpanel.h"
 #include "panel/trayicon.h"
@@ -56,26 +57,15 @@ void StatusNotifierTest::initTestCase() {
 }
 
 void StatusNotifierTest::cleanupTestCase() {
-    watcher_.closeWriteChannel();
-    if (!watcher_.waitForFinished(kWatcherWaitMs)) {
-        watcher_.kill();
-        watcher_.waitForFinished();
-    }
+    stubClose(watcher_, kWatcherWaitMs);
 }
 
 QByteArray StatusNotifierTest::ask(const QByteArray& command) {
-    watcher_.write(command + '\n');
-    return answer();
+    return stubAsk(watcher_, command, kWatcherWaitMs);
 }
 
 QByteArray StatusNotifierTest::answer() {
-    // The watcher may call into this process before it answers: the event loop keeps
-    // running meanwhile. A line may come in pieces.
-    QDeadlineTimer deadline(kWatcherWaitMs);
-    while (!watcher_.canReadLine() && !deadline.hasExpired()) {
-        QTest::qWait(10);
-    }
-    return watcher_.readLine().trimmed();
+    return stubAnswer(watcher_, kWatcherWaitMs);
 }
 
 QJsonObject StatusNotifierTest::item() {
