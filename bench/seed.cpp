@@ -5,8 +5,8 @@
 // Usage: tidelark_seed <folder>
 
 #include "platform/clock.h"
-#include "schedule/entryline.h"
-#include "schedule/scheduledatabase.h"
+#include "store/entryline.h"
+#include "store/scheduledatabase.h"
 #include "text/gbk.h"
 
 #include <algorithm>

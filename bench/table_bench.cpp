@@ -1,7 +1,7 @@
 // The schedule table, one operation at a time, on a full week (105 classes).
 
-#include "schedule/entryline.h"
-#include "schedule/scheduledatabase.h"
+#include "store/entryline.h"
+#include "store/scheduledatabase.h"
 #include "support/tempdir.h"
 #include "text/gbk.h"
 

@@ -2,11 +2,11 @@
 
 #include "online/endpoints.h"
 #include "online/fetch.h"
-#include "online/schoolfeed.h"
 #include "platform/autostart.h"
 #include "platform/ringplayer.h"
 #include "platform/screencapture.h"
 #include "reminder/programstate.h"
+#include "schoolfeed/schoolfeed.h"
 
 #include <QObject>
 #include <QPointer>

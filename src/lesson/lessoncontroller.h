@@ -1,7 +1,7 @@
 #pragma once
 
+#include "panel/windoweffects.h"
 #include "reminder/notificationtoast.h"
-#include "settings/windoweffects.h"
 
 #include <QList>
 #include <QObject>

@@ -1,11 +1,11 @@
 #include "reminder/daylists.h"
 
+#include "calendar/weekrules.h"
 #include "panel/mainpanel.h"
 #include "reminder/programstate.h"
 #include "reminder/schedulescan.h"
-#include "schedule/scheduledatabase.h"
 #include "schedule/schedulelist.h"
-#include "schedule/weekrules.h"
+#include "store/scheduledatabase.h"
 #include "ui/eventwait.h"
 #include "ui/qtext.h"
 

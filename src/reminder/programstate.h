@@ -1,6 +1,6 @@
 #pragma once
 
-#include "schedule/specialdays.h"
+#include "calendar/specialdays.h"
 
 #include <optional>
 #include <string>

@@ -1,6 +1,6 @@
 #include "reminder/scanrules.h"
 
-#include "schedule/entryline.h"
+#include "store/entryline.h"
 #include "text/gbk.h"
 
 namespace tidelark {

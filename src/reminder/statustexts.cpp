@@ -1,6 +1,6 @@
 #include "reminder/statustexts.h"
 
-#include "schedule/entryline.h"
+#include "store/entryline.h"
 #include "text/gbk.h"
 #include "text/textops.h"
 

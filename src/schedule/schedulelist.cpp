@@ -1,6 +1,6 @@
 #include "schedule/schedulelist.h"
 
-#include "schedule/scheduledatabase.h"
+#include "store/scheduledatabase.h"
 #include "ui/qtext.h"
 
 namespace tidelark {

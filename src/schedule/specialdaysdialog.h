@@ -1,6 +1,6 @@
 #pragma once
 
-#include "schedule/cses.h"
+#include "exchange/cses.h"
 
 #include <QDate>
 #include <QWidget>

@@ -2,8 +2,8 @@
 
 #include "panel/mainpanel.h"
 #include "reminder/programstate.h"
-#include "schedule/scheduledatabase.h"
 #include "settings/skins.h"
+#include "store/scheduledatabase.h"
 #include "text/gbk.h"
 #include "ui/qtext.h"
 

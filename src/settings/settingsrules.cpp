@@ -1,6 +1,6 @@
 #include "settings/settingsrules.h"
 
-#include "settings/settingsstore.h"
+#include "store/settingsstore.h"
 #include "text/gbk.h"
 
 #include <algorithm>

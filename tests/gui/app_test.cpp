@@ -2,17 +2,17 @@
 #include "toastonscreen.h"
 #include "windowchecks.h"
 
-#include "lesson/floatingstatuswindow.h"
 #include "lesson/lessoncontroller.h"
 #include "lesson/startclassdialog.h"
 #include "panel/mainpanel.h"
 #include "panel/trayicon.h"
+#include "panel/windoweffects.h"
 #include "reminder/daylists.h"
+#include "reminder/floatingstatuswindow.h"
 #include "reminder/schedulescan.h"
 #include "schedule/scheduleeditor.h"
 #include "schedule/schedulelist.h"
-#include "settings/settingsstore.h"
-#include "settings/windoweffects.h"
+#include "store/settingsstore.h"
 #include "ui/qtext.h"
 
 #include <QAction>

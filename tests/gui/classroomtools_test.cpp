@@ -1,7 +1,7 @@
 #include "apphost.h"
 
-#include "lesson/floatingstatuswindow.h"
 #include "panel/trayicon.h"
+#include "reminder/floatingstatuswindow.h"
 #include "tools/classroomtools.h"
 #include "tools/textdisplaywindow.h"
 

@@ -6,9 +6,9 @@
 #include "apphost.h"
 #include "windowchecks.h"
 
-#include "lesson/floatingstatuswindow.h"
 #include "lesson/startclassdialog.h"
 #include "panel/mainpanel.h"
+#include "reminder/floatingstatuswindow.h"
 #include "reminder/notificationtoast.h"
 #include "schedule/scheduleeditor.h"
 #include "settings/settingswindow.h"

@@ -6,7 +6,6 @@
 
 #include "apphost.h"
 
-#include "lesson/floatingstatuswindow.h"
 #include "lesson/lessoncontroller.h"
 #include "lesson/startclassdialog.h"
 #include "online/updatedownloadwindow.h"
@@ -14,11 +13,12 @@
 #include "panel/trayicon.h"
 #include "platform/screencapture.h"
 #include "platform/singleinstance.h"
+#include "reminder/floatingstatuswindow.h"
 #include "schedule/scheduleeditor.h"
 #include "schedule/specialdaysdialog.h"
-#include "settings/healthreminder.h"
 #include "settings/settingswindow.h"
 #include "support/loopbackserver.h"
+#include "tools/healthreminder.h"
 #include "tools/textdisplaywindow.h"
 
 #include <QAction>

@@ -1,15 +1,15 @@
 #include "apphost.h"
 
-#include "lesson/floatingstatuswindow.h"
 #include "lesson/lessoncontroller.h"
 #include "lesson/startclassdialog.h"
 #include "panel/mainpanel.h"
 #include "panel/trayicon.h"
+#include "panel/windoweffects.h"
+#include "reminder/floatingstatuswindow.h"
 #include "reminder/programstate.h"
 #include "reminder/schedulescan.h"
 #include "schedule/schedulelist.h"
-#include "settings/settingsstore.h"
-#include "settings/windoweffects.h"
+#include "store/settingsstore.h"
 
 #include <QAction>
 #include <QGroupBox>

@@ -4,9 +4,9 @@
 
 #include "apphost.h"
 
-#include "lesson/floatingstatuswindow.h"
 #include "panel/mainpanel.h"
 #include "panel/trayicon.h"
+#include "reminder/floatingstatuswindow.h"
 #include "reminder/schedulescan.h"
 
 #include <QEvent>

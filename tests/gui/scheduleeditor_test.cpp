@@ -2,11 +2,11 @@
 
 #include "apphost.h"
 
+#include "calendar/weekrules.h"
 #include "reminder/programstate.h"
-#include "schedule/entryline.h"
-#include "schedule/scheduledatabase.h"
 #include "schedule/schedulelist.h"
-#include "schedule/weekrules.h"
+#include "store/entryline.h"
+#include "store/scheduledatabase.h"
 #include "support/fakeclock.h"
 #include "support/tempdir.h"
 #include "text/gbk.h"

@@ -5,9 +5,9 @@
 #include "apphost.h"
 #include "stubchannel.h"
 
-#include "lesson/floatingstatuswindow.h"
 #include "panel/trayicon.h"
 #include "platform/screencapture.h"
+#include "reminder/floatingstatuswindow.h"
 
 #include <QAction>
 #include <QDir>

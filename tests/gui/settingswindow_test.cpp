@@ -1,15 +1,15 @@
 #include "apphost.h"
 #include "windowchecks.h"
 
-#include "lesson/floatingstatuswindow.h"
 #include "lesson/lessoncontroller.h"
 #include "lesson/startclassdialog.h"
 #include "panel/mainpanel.h"
 #include "panel/trayicon.h"
+#include "reminder/floatingstatuswindow.h"
 #include "reminder/schedulescan.h"
-#include "settings/healthreminder.h"
-#include "settings/settingsstore.h"
 #include "settings/settingswindow.h"
+#include "store/settingsstore.h"
+#include "tools/healthreminder.h"
 #include "ui/qtext.h"
 
 #include <QAction>

@@ -7,10 +7,10 @@
 
 #include "panel/mainpanel.h"
 
-#include "lesson/floatingstatuswindow.h"
 #include "online/newsheadline.h"
 #include "online/weatherboard.h"
 #include "panel/trayicon.h"
+#include "reminder/floatingstatuswindow.h"
 #include "reminder/schedulescan.h"
 #include "support/fixturepages.h"
 #include "tools/classroomtools.h"

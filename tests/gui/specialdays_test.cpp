@@ -1,19 +1,19 @@
 #include "apphost.h"
 #include "windowchecks.h"
 
-#include "lesson/floatingstatuswindow.h"
+#include "calendar/specialdays.h"
+#include "calendar/weekrules.h"
+#include "exchange/cses.h"
 #include "lesson/lessoncontroller.h"
 #include "lesson/startclassdialog.h"
 #include "panel/mainpanel.h"
 #include "panel/trayicon.h"
 #include "platform/bellclock.h"
 #include "reminder/daylists.h"
+#include "reminder/floatingstatuswindow.h"
 #include "reminder/schedulescan.h"
-#include "schedule/cses.h"
 #include "schedule/schedulelist.h"
-#include "schedule/specialdays.h"
 #include "schedule/specialdaysdialog.h"
-#include "schedule/weekrules.h"
 
 #include <QAction>
 #include <QCalendarWidget>

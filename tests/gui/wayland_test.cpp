@@ -5,9 +5,9 @@
 #include "apphost.h"
 #include "toastonscreen.h"
 
-#include "lesson/floatingstatuswindow.h"
 #include "panel/mainpanel.h"
 #include "platform/displayplatform.h"
+#include "reminder/floatingstatuswindow.h"
 #include "reminder/notificationtoast.h"
 #include "tools/classroomtools.h"
 

@@ -1,5 +1,5 @@
-#include "settings/settingsstore.h"
-#include "settings/windoweffects.h"
+#include "panel/windoweffects.h"
+#include "store/settingsstore.h"
 #include "support/fakeclock.h"
 #include "support/tempdir.h"
 #include "text/gbk.h"

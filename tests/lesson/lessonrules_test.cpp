@@ -1,6 +1,6 @@
 #include "lesson/lessonrules.h"
 
-#include "schedule/entryline.h"
+#include "store/entryline.h"
 #include "text/gbk.h"
 
 #include <gtest/gtest.h>

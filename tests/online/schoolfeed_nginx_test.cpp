@@ -1,4 +1,4 @@
-#include "online/schoolfeedsource.h"
+#include "schoolfeed/schoolfeedsource.h"
 
 #include "support/nginxserver.h"
 #include "support/schooloffice.h"

@@ -1,4 +1,4 @@
-#include "online/schoolfeed.h"
+#include "schoolfeed/schoolfeed.h"
 
 #include "support/feedkeys.h"
 #include "support/tempdir.h"

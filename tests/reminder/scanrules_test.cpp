@@ -1,7 +1,7 @@
 #include "reminder/scanrules.h"
 #include "reminder/statustexts.h"
 
-#include "schedule/entryline.h"
+#include "store/entryline.h"
 #include "text/gbk.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "schedule/scheduledatabase.h"
+#include "store/scheduledatabase.h"
 
 #include "support/tempdir.h"
 #include "tablewriter_lines.h"

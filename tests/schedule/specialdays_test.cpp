@@ -1,7 +1,7 @@
-#include "schedule/specialdays.h"
+#include "calendar/specialdays.h"
 
-#include "schedule/entryline.h"
-#include "schedule/scheduledatabase.h"
+#include "store/entryline.h"
+#include "store/scheduledatabase.h"
 #include "support/tempdir.h"
 #include "text/gbk.h"
 

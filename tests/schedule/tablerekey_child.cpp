@@ -7,7 +7,7 @@
 //
 //   tablerekey_child <table file> <N>
 
-#include "schedule/scheduledatabase.h"
+#include "store/scheduledatabase.h"
 
 #include <sqlcipher/sqlite3.h>
 

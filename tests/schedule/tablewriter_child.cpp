@@ -4,7 +4,7 @@
 //
 //   tablewriter_child <table file> <first number>
 
-#include "schedule/scheduledatabase.h"
+#include "store/scheduledatabase.h"
 #include "tablewriter_lines.h"
 
 #include <unistd.h>

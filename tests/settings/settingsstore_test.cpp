@@ -1,4 +1,4 @@
-#include "settings/settingsstore.h"
+#include "store/settingsstore.h"
 
 #include "support/tempdir.h"
 

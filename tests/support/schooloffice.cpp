@@ -2,7 +2,7 @@
 
 #include "support/tempdir.h"
 
-#include "online/schoolfeed.h"
+#include "schoolfeed/schoolfeed.h"
 
 #include <chrono>
 #include <cstdlib>

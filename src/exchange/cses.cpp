@@ -1,7 +1,7 @@
-#include "schedule/cses.h"
+#include "exchange/cses.h"
 
-#include "schedule/entryline.h"
-#include "schedule/scheduledatabase.h"
+#include "store/entryline.h"
+#include "store/scheduledatabase.h"
 #include "text/gbk.h"
 #include "text/textops.h"
 

@@ -1,7 +1,7 @@
-#include "schedule/specialdays.h"
+#include "calendar/specialdays.h"
 
 #include "platform/bellclock.h"
-#include "schedule/scheduledatabase.h"
+#include "store/scheduledatabase.h"
 #include "text/gbk.h"
 #include "text/textops.h"
 

@@ -1,7 +1,7 @@
-#include "settings/windoweffects.h"
+#include "panel/windoweffects.h"
 
 #include "platform/clock.h"
-#include "settings/settingsstore.h"
+#include "store/settingsstore.h"
 #include "text/gbk.h"
 #include "ui/eventwait.h"
 

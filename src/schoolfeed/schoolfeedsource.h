@@ -2,7 +2,7 @@
 
 #include "online/endpoints.h"
 #include "online/fetch.h"
-#include "online/schoolfeed.h"
+#include "schoolfeed/schoolfeed.h"
 
 #include <atomic>
 #include <filesystem>

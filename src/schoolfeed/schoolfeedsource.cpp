@@ -1,4 +1,4 @@
-#include "online/schoolfeedsource.h"
+#include "schoolfeed/schoolfeedsource.h"
 
 #include <fstream>
 #include <utility>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "schedule/scheduledatabase.h"
-#include "schedule/specialdays.h"
+#include "calendar/specialdays.h"
+#include "store/scheduledatabase.h"
 
 #include <map>
 #include <optional>

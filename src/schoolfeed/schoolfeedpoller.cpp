@@ -1,4 +1,4 @@
-#include "online/schoolfeedpoller.h"
+#include "schoolfeed/schoolfeedpoller.h"
 
 #include <QMetaObject>
 

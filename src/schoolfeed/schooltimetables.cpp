@@ -1,8 +1,8 @@
-#include "schedule/schooltimetables.h"
+#include "schoolfeed/schooltimetables.h"
 
-#include "schedule/entryline.h"
-#include "schedule/scheduledatabase.h"
-#include "schedule/weekrules.h"
+#include "calendar/weekrules.h"
+#include "store/entryline.h"
+#include "store/scheduledatabase.h"
 #include "text/gbk.h"
 
 #include <QByteArray>

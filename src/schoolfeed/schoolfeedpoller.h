@@ -1,7 +1,7 @@
 #pragma once
 
-#include "online/schoolfeedsource.h"
 #include "platform/clock.h"
+#include "schoolfeed/schoolfeedsource.h"
 
 #include <QObject>
 #include <QTimer>

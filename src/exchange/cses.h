@@ -1,6 +1,6 @@
 #pragma once
 
-#include "schedule/weekrules.h"
+#include "calendar/weekrules.h"
 
 #include <array>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "settings/healthreminder.h"
+#include "tools/healthreminder.h"
 
 #include "ui/dialogs.h"
 

@@ -1,4 +1,4 @@
-#include "schedule/entryline.h"
+#include "store/entryline.h"
 
 #include "text/gbk.h"
 #include "text/textops.h"

@@ -1,4 +1,4 @@
-#include "online/schoolfeed.h"
+#include "schoolfeed/schoolfeed.h"
 
 #include "platform/bellclock.h"
 #include "platform/durablefile.h"

@@ -2,7 +2,11 @@
 
 #include "platform/clock.h"
 
+// Qt's moc reads this header with the C++17 definitions CMake gives it, and cannot
+// parse the C++20 standard library behind <compare>; the compiler always sees it.
+#ifndef Q_MOC_RUN
 #include <compare>
+#endif
 #include <optional>
 #include <string>
 #include <string_view>

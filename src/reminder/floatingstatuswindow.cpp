@@ -1,9 +1,9 @@
-#include "lesson/floatingstatuswindow.h"
+#include "reminder/floatingstatuswindow.h"
 
+#include "panel/windoweffects.h"
 #include "reminder/programstate.h"
-#include "schedule/entryline.h"
 #include "schedule/schedulelist.h"
-#include "settings/windoweffects.h"
+#include "store/entryline.h"
 #include "ui/artwork.h"
 #include "ui/edgesnap.h"
 #include "ui/qtext.h"

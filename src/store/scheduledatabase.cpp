@@ -1,4 +1,4 @@
-#include "schedule/scheduledatabase.h"
+#include "store/scheduledatabase.h"
 
 #include <openssl/evp.h>
 #include <sqlcipher/sqlite3.h>

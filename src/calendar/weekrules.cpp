@@ -1,7 +1,7 @@
-#include "schedule/weekrules.h"
+#include "calendar/weekrules.h"
 
 #include "platform/bellclock.h"
-#include "schedule/entryline.h"
+#include "store/entryline.h"
 #include "text/gbk.h"
 #include "text/textops.h"
 
