@@ -1,7 +1,6 @@
 #include "app/application.h"
 
 #include "calendar/specialdays.h"
-#include "exchange/cses.h"
 #include "lesson/lessoncontroller.h"
 #include "online/newsheadline.h"
 #include "online/updatecheck.h"
@@ -18,19 +17,21 @@
 #include "platform/ringplayer.h"
 #include "platform/singleinstance.h"
 #include "reminder/daylists.h"
+#include "reminder/floatingcommands.h"
 #include "reminder/floatingstatuswindow.h"
 #include "reminder/notificationtoast.h"
 #include "reminder/schedulescan.h"
 #include "schedule/scheduleeditor.h"
 #include "schedule/schedulelist.h"
 #include "schedule/specialdaysdialog.h"
+#include "schoolfeed/schoolfeedfeature.h"
 #include "schoolfeed/schoolfeedpoller.h"
-#include "schoolfeed/schooltimetables.h"
 #include "settings/applyskin.h"
 #include "settings/settingswindow.h"
 #include "settings/skins.h"
 #include "store/scheduledatabase.h"
 #include "store/settingsstore.h"
+#include "store/tableopening.h"
 #include "text/gbk.h"
 #include "tools/classroomtools.h"
 #include "tools/healthreminder.h"
@@ -39,7 +40,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDateTime>
 #include <QFont>
 #include <QLabel>
 #include <QLibraryInfo>
@@ -53,51 +53,14 @@
 
 #include <cstdio>
 #include <cstring>
-#include <set>
-#include <system_error>
 #include <utility>
 
 namespace tidelark {
 
 namespace {
 
-const char* const kTableFile = "Tidelark.edb";
 // How long a second launch waits for the running copy to answer.
 constexpr int kRunningCopyAnswerMs = 1000;
-
-// "Tidelark.edb.unreadable-20261212-091630": where an unreadable table is kept.
-std::filesystem::path keptNameFor(const std::filesystem::path& table, const LocalDateTime& now) {
-    char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", now.year, now.month, now.day, now.hour, now.minute,
-                  now.second);
-    auto kept = table;
-    kept += std::string(".unreadable-") + stamp;
-    for (int n = 2; std::filesystem::exists(kept); ++n) {
-        kept = table;
-        kept += std::string(".unreadable-") + stamp + "-" + std::to_string(n);
-    }
-    return kept;
-}
-
-// Moves a table file and, when there is one, its journal to a new name. All or
-// nothing: a journal left behind under the old name would be taken for the new
-// table's and deleted.
-bool moveWithJournal(const std::filesystem::path& from, const std::filesystem::path& to) {
-    std::error_code ec;
-    std::filesystem::rename(from, to, ec);
-    if (ec) {
-        return false;
-    }
-    const auto journal = ScheduleDatabase::journalOf(from);
-    if (std::filesystem::exists(journal, ec)) {
-        std::filesystem::rename(journal, ScheduleDatabase::journalOf(to), ec);
-        if (ec) {
-            std::filesystem::rename(to, from, ec);
-            return false;
-        }
-    }
-    return true;
-}
 
 } // namespace
 
@@ -134,12 +97,14 @@ Application::~Application() {
     lesson_.reset();
     // The scan and the windows refer to each other's parts: take the scan down first.
     dayLists_.reset();
+    floatingCommands_.reset();
     scan_.reset();
     // The news line drops what its fetches would still write before the panel goes.
     news_.reset();
     weather_.reset();
     floating_.reset();
     editor_.reset();
+    panelCommands_.reset();
     tray_.reset();
     panel_.reset();
 }
@@ -181,7 +146,7 @@ bool Application::start() {
     }
 
     channel_ = std::make_unique<InstanceChannel>();
-    channel_->listen(InstanceChannel::socketFor(lockFile), [this] { bringForward(); });
+    channel_->listen(InstanceChannel::socketFor(lockFile), [this] { panelCommands_->bringForward(); });
 
     settings_ = std::make_unique<SettingsStore>(dataDir_);
     settings_->removeLeftoverTempFiles();
@@ -190,7 +155,9 @@ bool Application::start() {
     tray_->setContextMenu(panel_->trayMenu);
 
     // 2-4. The table, the reminder state, today.
-    openTable();
+    OpenedTable opened = openScheduleTable(dataDir_, *clock_, *dialogs_);
+    table_ = std::move(opened.table);
+    keptUnreadable_ = std::move(opened.keptUnreadable);
     state_.inClassRow = -2;
     state_.nextTaskRow = -1;
     state_.firstScanPending = true;
@@ -209,10 +176,8 @@ bool Application::start() {
     // 5-10. Stored settings.
     applyStoredSettings();
 
-    // 11-13. The windows that live for the whole run.
-    createWindows();
-    connectCommands();
-    connectScheduleCommands();
+    // 11-13. The windows that live for the whole run, and every feature.
+    createFeatures();
 
     // 14. The first scan, then the panel and the scan timer.
     scan_->run();
@@ -222,63 +187,6 @@ bool Application::start() {
         panel_->newsTimer->start(300000);
     }
     return true;
-}
-
-void Application::openTable() {
-    table_ = std::make_unique<ScheduleDatabase>();
-    const auto file = dataDir_ / kTableFile;
-    std::error_code ec;
-    const bool existed = std::filesystem::exists(file, ec);
-    const QString where = QString::fromStdString(file.string());
-    const auto tell = [this](const QString& text) {
-        dialogs_->message(nullptr, QStringLiteral("提示"), text, Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
-    };
-    switch (table_->open(file)) {
-    case ScheduleDatabase::OpenResult::Opened:
-    case ScheduleDatabase::OpenResult::Created:
-        return;
-    case ScheduleDatabase::OpenResult::Busy:
-        // In use is not damaged: the file stays where it is, and the next start finds it.
-        tell(QStringLiteral("课程表文件正被其他程序占用，暂时无法打开：\n%1\n"
-                            "文件保持原样。本次运行不会保存课程，请关闭占用它的程序后重新启动本程序。")
-                 .arg(where));
-        return;
-    case ScheduleDatabase::OpenResult::Unreadable:
-        keepUnreadableTable(file);
-        return;
-    case ScheduleDatabase::OpenResult::Failed:
-        break;
-    }
-    if (existed) {
-        tell(QStringLiteral("课程表文件无法打开：\n%1\n文件保持原样，本次运行不会保存课程。").arg(where));
-    } else {
-        tell(QStringLiteral("无法创建课程表文件：\n%1\n本次运行不会保存课程。").arg(where));
-    }
-}
-
-void Application::keepUnreadableTable(const std::filesystem::path& file) {
-    // Never write over the teacher's schedule: keep the file as it is under a
-    // new name, with the journal of a write cut off half-way beside it (the one
-    // copy that could restore it), tell where, and go on with a new, empty table.
-    table_->close();
-    const QString where = QString::fromStdString(file.string());
-    const auto tell = [this](const QString& text) {
-        dialogs_->message(nullptr, QStringLiteral("提示"), text, Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
-    };
-    const auto kept = keptNameFor(file, clock_->now());
-    if (!moveWithJournal(file, kept)) {
-        tell(QStringLiteral("课程表文件无法读取，也无法另存：\n%1\n原文件保持不变，本次运行不会保存课程。").arg(where));
-        return;
-    }
-    keptUnreadable_ = kept;
-    const QString keptText = QString::fromStdString(kept.string());
-    const QString head =
-        QStringLiteral("课程表文件无法读取，可能已损坏或不是本程序的文件。\n原文件已原样保存为：\n%1\n");
-    if (table_->open(file) == ScheduleDatabase::OpenResult::Created) {
-        tell((head + QStringLiteral("程序将使用一个新的空课程表。")).arg(keptText));
-    } else {
-        tell((head + QStringLiteral("但无法建立新的课程表文件，本次运行不会保存课程。")).arg(keptText));
-    }
 }
 
 void Application::applyStoredSettings() {
@@ -299,38 +207,33 @@ void Application::applyStoredSettings() {
     }
 }
 
-void Application::createWindows() {
+void Application::createFeatures() {
+    panelCommands_ = std::make_unique<PanelCommands>(
+        PanelCommands::Inputs{*panel_, *tray_, *table_, *settings_, *clock_, env_.trayAvailable, env_.endProgram});
     // The schedule the reminders work on, without its editor: the teacher opens that rarely.
     scheduleList_ = std::make_unique<ScheduleList>(*table_);
     scheduleList_->loadScheduleList();
-
     floating_ = std::make_unique<FloatingStatusWindow>(state_, *scheduleList_);
+    toast_ = toastTemplate();
+    parts_ = std::make_unique<ProgramParts>(ProgramParts{state_, *table_, *settings_, *clock_, *bellClock_, *dialogs_,
+                                                         *ring_, *panel_, *tray_, *panelCommands_, *scheduleList_,
+                                                         *floating_, toast_, env_.runTimers});
+    const ProgramParts& parts = *parts_;
 
-    ToastOptions toast = toastOptions();
-    toast.openLink = env_.openLink;
-    news_ = std::make_unique<NewsHeadline>(NewsContext{state_, *panel_, env_.endpoints.news, toast, env_.openLink,
-                                                       env_.interfaceFetchLimits, env_.backgroundFetchLimits});
-    weather_ = std::make_unique<WeatherBoard>(
-        WeatherContext{state_, *panel_, env_.endpoints.weather, env_.interfaceFetchLimits});
-    auto startNewsFetch = [this] {
+    news_ = std::make_unique<NewsHeadline>(
+        parts, NewsInputs{env_.endpoints.news, env_.openLink, env_.interfaceFetchLimits, env_.backgroundFetchLimits});
+    weather_ = std::make_unique<WeatherBoard>(parts, WeatherInputs{env_.endpoints.weather, env_.interfaceFetchLimits});
+    scan_ = std::make_unique<ScheduleScan>(parts, [this] {
         if (newsStarted_) {
             news_->fetchOnWorker();
         } else {
             newsFetchWaiting_ = true; // filled once the panel is up
         }
-    };
-    scan_ = std::make_unique<ScheduleScan>(ScanContext{state_, *panel_, *scheduleList_, *floating_, *tray_, *table_,
-                                                       *settings_, *bellClock_, *ring_, toast, startNewsFetch});
+    });
     scan_->writeGreeting();
-
-    lesson_ = std::make_unique<LessonController>(
-        LessonContext{state_, *panel_, *scheduleList_, *floating_, *scan_, *table_, *settings_, *bellClock_, *dialogs_,
-                      std::bind_front(&Application::setPanelCaptions, this), ring_.get(), toast});
-    LessonController* lesson = lesson_.get();
-    connect(panel_->startLessonButton, &QAbstractButton::clicked, lesson, &LessonController::startFromPanel);
-    connect(floating_->startLessonAction, &QAction::triggered, lesson, &LessonController::startFromFloating);
-    connect(floating_->dialogAction, &QAction::triggered, lesson, &LessonController::toggleDialogFromFloating);
-    connect(floating_->endLessonAction, &QAction::triggered, lesson, &LessonController::endLesson);
+    floatingCommands_ = std::make_unique<FloatingWindowCommands>(parts);
+    lesson_ = std::make_unique<LessonController>(parts, *scan_);
+    dayLists_ = std::make_unique<DayLists>(parts, *scan_);
 
     tools_ = std::make_unique<ClassroomTools>(*floating_, *clock_, *capture_, *dialogs_, env_.desktopDirectory,
                                               env_.displayAllows);
@@ -341,65 +244,6 @@ void Application::createWindows() {
     connect(floating_->textDisplayAction, &QAction::triggered, tools_.get(), &ClassroomTools::openTextDisplay);
     health_ = std::make_unique<HealthReminder>(*panel_->healthTimer, *dialogs_,
                                                [this] { return floating_->isLessonRunning(); });
-}
-
-void Application::connectCommands() {
-    MainPanel& p = *panel_;
-    // Each tick's scan runs from the event queue, not inside the timer's own handler: Qt
-    // holds back a timer whose handler is still running, and a scan waiting on a toast
-    // must not keep the next minute's scan from running.
-    connect(p.scanTimer, &QTimer::timeout, this, [this] {
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                scan_->onTimerTick();
-                showSchoolNotices();
-            },
-            Qt::QueuedConnection);
-    });
-    connect(&p, &MainPanel::firstActivated, this, &Application::onFirstActivation);
-    connect(&p, &MainPanel::firstPainted, this, &Application::startNews);
-    connect(&p, &MainPanel::firstPainted, this, &Application::startSchoolFeed);
-    connect(p.newsTimer, &QTimer::timeout, news_.get(), &NewsHeadline::onTimerTick);
-    connect(p.weatherAction, &QAction::triggered, weather_.get(), &WeatherBoard::open);
-    connect(p.retryTimer, &QTimer::timeout, weather_.get(), &WeatherBoard::onRetryTick);
-    connect(&p, &MainPanel::closeRefused, this, [this] { setPanelCaptions(false); });
-
-    connect(tray_.get(), &TrayIcon::clicked, this, &Application::togglePanelByVisibility);
-    connect(p.trayPanelAction, &QAction::triggered, this, &Application::togglePanelByCaption);
-    connect(p.trayFloatingAction, &QAction::triggered, this, &Application::toggleFloatingWindow);
-    connect(p.trayExitAction, &QAction::triggered, this, &Application::endProgram);
-
-    connect(p.alwaysOnTopAction, &QAction::triggered, this, &Application::toggleAlwaysOnTop);
-    connect(p.hideWindowAction, &QAction::triggered, this, [this] {
-        hidePanel();
-        setPanelCaptions(false);
-    });
-    connect(p.endAction, &QAction::triggered, this, &Application::endProgram);
-    connect(p.minimiseButton, &QAbstractButton::clicked, this, &Application::hidePanel);
-
-    FloatingStatusWindow& f = *floating_;
-    connect(&f, &FloatingStatusWindow::pictureClicked, this, [this] {
-        // A click on the floating window shows or hides the panel at once, without effect.
-        if (panel_->isVisible()) {
-            panel_->hide();
-        } else {
-            showMainPanelAtOnce(panel_.get());
-        }
-        setPanelCaptions(panel_->isVisible());
-    });
-    connect(f.panelAction, &QAction::triggered, this, [this] {
-        if (floating_->panelAction->text() == QStringLiteral("隐藏主窗口")) {
-            hidePanelAnimated();
-        } else {
-            showPanelAnimated();
-        }
-    });
-    connect(&f, &FloatingStatusWindow::hiddenFromMenu, this,
-            [this] { panel_->trayFloatingAction->setText(QStringLiteral("显示悬浮窗")); });
-    connect(f.exitAction, &QAction::triggered, this, &Application::endProgramAtOnce);
-    connect(f.endAction, &QAction::triggered, this, &Application::endProgramAtOnce);
-    connect(p.closeButton, &QAbstractButton::clicked, this, &Application::closeButtonPressed);
 
     std::function<void(const QString&)> openFolder;
     if (env_.openLink) {
@@ -407,22 +251,28 @@ void Application::connectCommands() {
             env_.openLink(QUrl::fromLocalFile(folder).toString());
         };
     }
-    updateCheck_ = std::make_unique<UpdateCheck>(UpdateCheckContext{
-        state_, p, *dialogs_, *updateDownloader_, env_.endpoints.updateNotes, env_.endpoints.updateArchive, dataDir_,
-        openFolder, std::bind_front(&Application::endProgramAtOnce, this), env_.interfaceFetchLimits});
-    connect(p.updateAction, &QAction::triggered, this, [this] { updateCheck_->checkForUpdate(); });
+    updateCheck_ = std::make_unique<UpdateCheck>(
+        parts,
+        UpdateCheckInputs{*updateDownloader_, env_.endpoints.updateNotes, env_.endpoints.updateArchive, dataDir_,
+                          openFolder, [this] { panelCommands_->endProgramAtOnce(); }, env_.interfaceFetchLimits});
+
+    schoolFeed_ = std::make_unique<SchoolFeedFeature>(
+        parts, *scan_,
+        SchoolFeedFeature::Inputs{env_.schoolFeed, dataDir_, env_.schoolFeedFetchLimits, env_.pollRandom});
+    connect(scan_.get(), &ScheduleScan::ticked, schoolFeed_.get(), &SchoolFeedFeature::showNotices);
+    connect(schoolFeed_.get(), &SchoolFeedFeature::statusChanged, this, [this] {
+        if (specialDays_ != nullptr) {
+            specialDays_->showSchoolFeed();
+        }
+    });
+
+    MainPanel& p = *panel_;
+    connect(&p, &MainPanel::firstActivated, this, &Application::onFirstActivation);
+    connect(&p, &MainPanel::firstPainted, this, &Application::startNews);
+    connect(&p, &MainPanel::firstPainted, schoolFeed_.get(), &SchoolFeedFeature::start);
     connect(p.settingsAction, &QAction::triggered, this, &Application::openSettings);
     connect(p.settingsButton, &QAbstractButton::clicked, this, &Application::openSettings);
     connect(p.specialDaysAction, &QAction::triggered, this, &Application::openSpecialDays);
-}
-
-void Application::connectScheduleCommands() {
-    dayLists_ = std::make_unique<DayLists>(*panel_, *table_, *scheduleList_, *scan_, state_);
-    MainPanel& p = *panel_;
-    connect(p.todayListButton, &QAbstractButton::clicked, dayLists_.get(), &DayLists::toggleTodayList);
-    connect(p.weekListButton, &QAbstractButton::clicked, dayLists_.get(), &DayLists::toggleWeekList);
-    connect(&p, &MainPanel::skipPressed, dayLists_.get(), &DayLists::skipNextClass);
-    connect(&p, &MainPanel::restorePressed, dayLists_.get(), &DayLists::restoreSkippedClasses);
     connect(p.editScheduleButton, &QAbstractButton::clicked, this, &Application::openScheduleEditor);
 }
 
@@ -433,14 +283,14 @@ ScheduleEditor& Application::editor() {
         connect(editor_.get(), &ScheduleEditor::closed, this, [this] {
             // Whatever changed in the editor is announced at once.
             scan_->run();
-            showPanelAnimated();
+            panelCommands_->showAnimated();
         });
     }
     return *editor_;
 }
 
 void Application::openScheduleEditor() {
-    hidePanelAnimated();
+    panelCommands_->hideAnimated();
     editor().openScheduleEditor();
 }
 
@@ -454,11 +304,13 @@ void Application::openSettings() {
         return;
     }
     panel_->hide();
-    settingsWindow_ =
-        new SettingsWindow(SettingsContext{*settings_, *table_, *panel_, state_, *tray_, *dialogs_, *autostart_,
-                                           *health_, env_.ringFolder.value_or(bundledRingFolder()), ring_.get()});
+    settingsWindow_ = new SettingsWindow(
+        *parts_, SettingsInputs{*autostart_, *health_, env_.ringFolder.value_or(bundledRingFolder())});
+    // While it is open it is what a second launch brings forward.
+    panelCommands_->setFrontWindow(settingsWindow_);
     connect(settingsWindow_, &QDialog::finished, this, [this] {
         settingsWindow_ = nullptr; // closed: the next opening makes a new one
+        panelCommands_->setFrontWindow(nullptr);
         panel_->show();
     });
     settingsWindow_->setModal(true);
@@ -475,7 +327,7 @@ void Application::openSpecialDays() {
             return settings_->lessonLengthFromStore();
         };
         const auto schoolFeed = [this]() -> const SchoolFeedPoller* {
-            return schoolFeed_.get();
+            return schoolFeed_->poller();
         };
         specialDays_ = new SpecialDaysDialog(SpecialDaysContext{*table_, state_, *scheduleList_, *bellClock_, *dialogs_,
                                                                 runScan, lessonLength, schoolFeed},
@@ -487,15 +339,15 @@ void Application::openSpecialDays() {
 void Application::onFirstActivation() {
     panel_->newsLabel->setText(QString());
     // Without a notification area the panel is the only way in: it stays.
-    if (state_.nextTaskRow == -1 || !hasTray()) {
+    if (state_.nextTaskRow == -1 || !panelCommands_->hasTray()) {
         return;
     }
     // A class is still to come: the program lives in the tray and the floating window.
     // A panel hidden before it was ever painted starts the news and the school's feed from here.
     QTimer::singleShot(0, this, &Application::startNews);
-    QTimer::singleShot(0, this, &Application::startSchoolFeed);
+    QTimer::singleShot(0, schoolFeed_.get(), &SchoolFeedFeature::start);
     panel_->hide();
-    setPanelCaptions(false);
+    panelCommands_->setCaptions(false);
 }
 
 void Application::startNews() {
@@ -511,139 +363,7 @@ void Application::startNews() {
     }
 }
 
-void Application::startSchoolFeed() {
-    if (schoolFeedStarted_) {
-        return;
-    }
-    schoolFeedStarted_ = true;
-    const SchoolFeedConfig config = env_.schoolFeed ? *env_.schoolFeed : configuredSchoolFeed();
-    if (!config.isSet()) {
-        return; // not set up: nothing of the feed runs, and nothing of it is shown
-    }
-    schoolFeed_ = std::make_unique<SchoolFeedPoller>(config, dataDir_ / "school-feed.json", *clock_,
-                                                     env_.schoolFeedFetchLimits, env_.pollRandom);
-    connect(schoolFeed_.get(), &SchoolFeedPoller::contentChanged, this, &Application::applySchoolFeed);
-    connect(schoolFeed_.get(), &SchoolFeedPoller::checkFinished, this, [this] {
-        if (specialDays_ != nullptr) {
-            specialDays_->showSchoolFeed();
-        }
-    });
-    schoolFeed_->start();
-}
-
-void Application::applySchoolFeed() {
-    // The school's days and bell apply by themselves; the teacher's own rule for a
-    // date and own bell offset stay in force over them.
-    const auto& content = schoolFeed_->content();
-    state_.schoolDays = content && content->days ? *content->days : SpecialDays{};
-    state_.schoolBellOffset = content ? content->bellOffset : std::nullopt;
-    bellClock_->setOffsetSeconds(bellOffsetInForce(loadBellOffset(*table_), state_.schoolBellOffset));
-    const int weekday = classesWeekdayFor(bellClock_->now(), specialDaysInForce(*table_, state_.schoolDays));
-    if (weekday != state_.todayWeekday) {
-        // Today's classes changed: the day is set up afresh, as at midnight.
-        state_.dayYear = 0;
-    }
-    scan_->run();
-    if (specialDays_ != nullptr) {
-        specialDays_->showSchoolFeed();
-    }
-    showSchoolNotices();
-    offerSchoolTimetableUpdates();
-}
-
-void Application::offerSchoolTimetableUpdates() {
-    // A timetable is never applied silently: a new version of a file the teacher
-    // took classes from is offered, and only those classes change.
-    const auto& content = schoolFeed_->content();
-    if (!content) {
-        return;
-    }
-    SchoolTimetablePicks picks = loadSchoolTimetablePicks(*table_);
-    bool picksChanged = false;
-    bool weekChanged = false;
-    for (SchoolTimetablePick& pick : picks) {
-        const FeedFileEntry* entry = content->index.find(pick.file);
-        const auto bytes = content->timetableBytes.find(pick.file);
-        if (entry == nullptr || bytes == content->timetableBytes.end() || entry->sha256 == pick.sha256 ||
-            entry->sha256 == pick.declined) {
-            continue;
-        }
-        const CsesReadResult read = readCses(bytes->second);
-        const SchoolTimetableUpdate update =
-            read.timetable ? planSchoolTimetableUpdate(pick, *read.timetable, *table_) : SchoolTimetableUpdate{};
-        if (!read.timetable || !update.problem.empty()) {
-            std::fprintf(stderr, "Tidelark: the school's %s cannot be taken as it is now\n", pick.file.c_str());
-            continue;
-        }
-        picksChanged = true;
-        if (!update.changesAnything()) {
-            pick.sha256 = entry->sha256;
-            continue;
-        }
-        const auto answer =
-            dialogs_->message(panel_.get(), QStringLiteral("询问"),
-                              uiText(schoolTimetableOfferText(update)) +
-                                  QStringLiteral("\n现在更新吗？只改动从学校课表导入的课，自己添加的课不变。"),
-                              Dialogs::Buttons::YesNo, Dialogs::Icon::Question);
-        if (answer != Dialogs::Answer::Yes) {
-            pick.declined = entry->sha256;
-        } else if (applySchoolTimetableUpdate(*table_, pick, update, entry->sha256)) {
-            weekChanged = true;
-        } else {
-            dialogs_->message(panel_.get(), QStringLiteral("提示"),
-                              QStringLiteral("课表未能保存到课程表文件，课表没有改变。"), Dialogs::Buttons::Ok,
-                              Dialogs::Icon::Warning);
-        }
-    }
-    if (picksChanged && !saveSchoolTimetablePicks(*table_, picks)) {
-        std::fprintf(stderr, "Tidelark: the school timetables taken could not be noted in the schedule's file\n");
-    }
-    if (weekChanged) {
-        scheduleList_->loadScheduleList();
-        state_.firstScanPending = true;
-        scan_->run();
-    }
-}
-
-void Application::showSchoolNotices() {
-    if (!schoolFeed_ || !schoolFeed_->content() || schoolFeed_->content()->notices.empty()) {
-        return;
-    }
-    const LocalDateTime t = clock_->computerClock().now();
-    const long long now =
-        QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second), Qt::LocalTime).toSecsSinceEpoch();
-    const auto shownFile = dataDir_ / "school-notices-shown.txt";
-    std::set<std::string> shown = readShownNotices(shownFile);
-    const std::vector<SchoolNotice> due = noticesDue(schoolFeed_->content()->notices, now, shown);
-    if (due.empty()) {
-        return;
-    }
-    // Noted before they show: a toast waits, and the next tick must not show them again.
-    std::set<std::string> kept;
-    for (const SchoolNotice& n : schoolFeed_->content()->notices) {
-        if (shown.contains(n.key())) {
-            kept.insert(n.key()); // only the feed's own notices are remembered
-        }
-    }
-    for (const SchoolNotice& n : due) {
-        kept.insert(n.key());
-    }
-    if (!keepShownNotices(shownFile, kept)) {
-        std::fprintf(stderr, "Tidelark: the shown school notices could not be noted in the data folder\n");
-    }
-    for (const SchoolNotice& n : due) {
-        ToastOptions options = toastOptions();
-        options.message = QString::fromStdString(n.text);
-        options.newsMode = true;
-        options.openLink = [](const QString&) {
-        }; // a notice has no page to open
-        state_.toastIsNews = true;
-        NotificationToast::open(std::move(options));
-        state_.toastIsNews = false;
-    }
-}
-
-ToastOptions Application::toastOptions() {
+ToastOptions Application::toastTemplate() {
     ToastOptions options;
     options.displayMs = env_.toastDisplayMs;
     options.screen = env_.toastScreen;
@@ -653,114 +373,16 @@ ToastOptions Application::toastOptions() {
     };
     options.ring = ring_.get();
     options.repeatPending = &state_.toastRepeatPending;
+    options.openLink = env_.openLink;
     return options;
 }
 
-void Application::setPanelCaptions(bool panelShown) {
-    const QString caption = panelShown ? QStringLiteral("隐藏主窗口") : QStringLiteral("显示主窗口");
-    panel_->trayPanelAction->setText(caption);
-    floating_->panelAction->setText(caption);
+SchoolFeedPoller* Application::schoolFeed() const {
+    return schoolFeed_ ? schoolFeed_->poller() : nullptr;
 }
 
-void Application::showPanelAnimated() {
-    if (panel_->isMinimized()) {
-        panel_->setWindowState(panel_->windowState() & ~Qt::WindowMinimized);
-    }
-    showMainPanelAnimated(panel_.get(), *settings_, *clock_, [this](bool shown) { setPanelCaptions(shown); });
-}
-
-void Application::hidePanelAnimated() {
-    hideMainPanelAnimated(panel_.get(), *settings_, *clock_, [this](bool shown) { setPanelCaptions(shown); });
-}
-
-bool Application::hasTray() const {
-    return env_.trayAvailable ? env_.trayAvailable() : tray_->isTrayAvailable();
-}
-
-void Application::togglePanelByVisibility() {
-    if (panel_->isVisible()) {
-        hidePanelAnimated();
-    } else {
-        showPanelAnimated();
-    }
-}
-
-void Application::bringForward() {
-    // The settings window keeps the panel hidden while it is open: it is what comes forward then.
-    QWidget* front = settingsWindow_ ? static_cast<QWidget*>(settingsWindow_.data()) : panel_.get();
-    if (front == panel_.get() && (!panel_->isVisible() || panel_->isMinimized())) {
-        showPanelAnimated();
-    }
-    front->raise();
-    front->activateWindow();
-}
-
-void Application::togglePanelByCaption() {
-    if (panel_->trayPanelAction->text() != QStringLiteral("隐藏主窗口")) {
-        showPanelAnimated();
-    } else {
-        hidePanelAnimated();
-    }
-}
-
-void Application::hidePanel() {
-    if (!hasTray()) {
-        // Without a notification area a hidden panel could not be brought back:
-        // it goes to the task bar instead.
-        panel_->showMinimized();
-        setPanelCaptions(false);
-        return;
-    }
-    hidePanelAnimated();
-}
-
-void Application::toggleAlwaysOnTop() {
-    // The menu item has already flipped its tick.
-    const bool onTop = panel_->alwaysOnTopAction->isChecked();
-    panel_->setAlwaysOnTop(onTop);
-    table_->goToRecord(1);
-    table_->writeNumber(ScheduleDatabase::kOnTopField, onTop ? 2 : 1);
-}
-
-void Application::toggleFloatingWindow() {
-    QAction* item = panel_->trayFloatingAction;
-    if (item->text() != QStringLiteral("隐藏悬浮窗")) {
-        floating_->show();
-        if (!floating_->isLessonRunning()) { // the pages would cover the lesson's countdown
-            floating_->setPagePeriod(5000);
-        }
-        item->setText(QStringLiteral("隐藏悬浮窗"));
-    } else {
-        floating_->hide();
-        floating_->setPagePeriod(0);
-        item->setText(QStringLiteral("显示悬浮窗"));
-    }
-}
-
-void Application::closeButtonPressed() {
-    switch (closeBehaviourFor(settings_->readSettingText(SettingsStore::kCloseBehaviourFile))) {
-    case CloseBehaviour::HideOnly:
-        hidePanel();
-        break;
-    case CloseBehaviour::HideAndExit:
-        endProgram();
-        break;
-    case CloseBehaviour::Nothing:
-        break;
-    }
-}
-
-void Application::endProgram() {
-    hidePanel();
-    endProgramAtOnce();
-}
-
-void Application::endProgramAtOnce() {
-    if (env_.endProgram) {
-        env_.endProgram();
-    } else {
-        QCoreApplication::exit(0);
-    }
+void Application::showSchoolNotices() {
+    schoolFeed_->showNotices();
 }
 
 } // namespace tidelark

@@ -5,7 +5,10 @@
 #include "platform/autostart.h"
 #include "platform/ringplayer.h"
 #include "platform/screencapture.h"
-#include "reminder/programstate.h"
+#include "panel/panelcommands.h"
+#include "program/programparts.h"
+#include "program/programstate.h"
+#include "reminder/notificationtoast.h"
 #include "schoolfeed/schoolfeed.h"
 
 #include <QObject>
@@ -28,6 +31,7 @@ class Clock;
 class DayLists;
 class Dialogs;
 class FloatingStatusWindow;
+class FloatingWindowCommands;
 class HealthReminder;
 class InstanceChannel;
 class LessonController;
@@ -37,6 +41,7 @@ class ScheduleDatabase;
 class ScheduleEditor;
 class ScheduleList;
 class ScheduleScan;
+class SchoolFeedFeature;
 class SchoolFeedPoller;
 class SettingsStore;
 class SettingsWindow;
@@ -46,7 +51,6 @@ class TrayIcon;
 class UpdateCheck;
 class UpdateDownloader;
 class WeatherBoard;
-struct ToastOptions;
 
 // What the program takes from its surroundings. Every field has the real thing
 // as its default; tests replace what they must control.
@@ -120,7 +124,7 @@ public:
     ClassroomTools& tools() { return *tools_; }
     HealthReminder& health() { return *health_; }
     // The school's feed, once it runs (after the panel's first paint, when set up); else null.
-    SchoolFeedPoller* schoolFeed() { return schoolFeed_.get(); }
+    SchoolFeedPoller* schoolFeed() const;
     // The open settings window, or null.
     SettingsWindow* settingsWindow() const;
 
@@ -128,17 +132,8 @@ public:
     const std::filesystem::path& keptUnreadableTable() const { return keptUnreadable_; }
 
     // The commands of the tray icon, the menus and the title strip.
-    void togglePanelByVisibility();
-    void togglePanelByCaption();
-    // A second launch: the panel is shown and raised, as a click on the tray icon would show it.
-    void bringForward();
-    void hidePanel();
-    void toggleAlwaysOnTop();
-    void toggleFloatingWindow();
-    void closeButtonPressed();
-    void endProgram();
-    // The floating window's "退出" and "结束": no closing effect.
-    void endProgramAtOnce();
+    PanelCommands& panelCommands() { return *panelCommands_; }
+    void hidePanel() { panelCommands_->hidePanel(); }
     // 图片框1: the editor comes up in place of the panel; closing it brings the panel back.
     void openScheduleEditor();
     // "设置" and 图形按钮3: the panel steps aside while the settings window is open.
@@ -150,23 +145,12 @@ public:
     void showSchoolNotices();
 
 private:
-    void openTable();
-    void keepUnreadableTable(const std::filesystem::path& file);
     void applyStoredSettings();
-    void createWindows();
-    void connectCommands();
-    void connectScheduleCommands();
+    void createFeatures();
     void onFirstActivation();
     void startNews();
-    void startSchoolFeed();
-    void applySchoolFeed();
-    void offerSchoolTimetableUpdates();
-    void setPanelCaptions(bool panelShown);
-    // How every toast of the program is shown (display time, screen, ring); the opener adds its message.
-    ToastOptions toastOptions();
-    void showPanelAnimated();
-    void hidePanelAnimated();
-    bool hasTray() const;
+    // How every toast of the program is shown (display time, screen, ring, link opener).
+    ToastOptions toastTemplate();
 
     AppEnvironment env_;
     std::unique_ptr<Clock> ownClock_;
@@ -184,11 +168,15 @@ private:
     std::unique_ptr<SettingsStore> settings_;
     ProgramState state_;
     std::unique_ptr<MainPanel> panel_;
+    std::unique_ptr<PanelCommands> panelCommands_;
+    ToastOptions toast_;
     std::unique_ptr<ScheduleList> scheduleList_;
     std::unique_ptr<ScheduleEditor> editor_; // null until the teacher first opens it
     std::unique_ptr<FloatingStatusWindow> floating_;
     std::unique_ptr<TrayIcon> tray_;
+    std::unique_ptr<ProgramParts> parts_; // what every feature is handed
     std::unique_ptr<ScheduleScan> scan_;
+    std::unique_ptr<FloatingWindowCommands> floatingCommands_;
     std::unique_ptr<LessonController> lesson_;
     std::unique_ptr<DayLists> dayLists_;
     std::unique_ptr<UpdateCheck> updateCheck_;
@@ -201,8 +189,7 @@ private:
     QPointer<SettingsWindow> settingsWindow_;
     std::filesystem::path keptUnreadable_;
     QPointer<SpecialDaysDialog> specialDays_; // open while the teacher works in it
-    std::unique_ptr<SchoolFeedPoller> schoolFeed_;
-    bool schoolFeedStarted_ = false;
+    std::unique_ptr<SchoolFeedFeature> schoolFeed_;
     bool newsStarted_ = false;      // the panel is up: the news line fetches
     bool newsFetchWaiting_ = false; // a scan found the line empty before that
 };

@@ -3,10 +3,12 @@
 #include "lesson/lessonrules.h"
 #include "lesson/startclassdialog.h"
 #include "panel/mainpanel.h"
-#include "platform/clock.h"
+#include "panel/panelcommands.h"
+#include "platform/bellclock.h"
 #include "platform/ringplayer.h"
+#include "program/programstate.h"
 #include "reminder/floatingstatuswindow.h"
-#include "reminder/programstate.h"
+#include "reminder/notificationtoast.h"
 #include "reminder/schedulescan.h"
 #include "schedule/schedulelist.h"
 #include "store/entryline.h"
@@ -51,7 +53,14 @@ std::string boxText(const QLineEdit* box) {
 
 } // namespace
 
-LessonController::LessonController(LessonContext context, QObject* parent) : QObject(parent), c_(std::move(context)) {}
+LessonController::LessonController(const ProgramParts& parts, ScheduleScan& scan, QObject* parent)
+    : QObject(parent), parts_(parts), scan_(scan) {
+    connect(parts_.panel.startLessonButton, &QAbstractButton::clicked, this, &LessonController::startFromPanel);
+    FloatingStatusWindow& f = parts_.floating;
+    connect(f.startLessonAction, &QAction::triggered, this, &LessonController::startFromFloating);
+    connect(f.dialogAction, &QAction::triggered, this, &LessonController::toggleDialogFromFloating);
+    connect(f.endLessonAction, &QAction::triggered, this, &LessonController::endLesson);
+}
 
 LessonController::~LessonController() {
     delete dialog_.data();
@@ -60,45 +69,49 @@ LessonController::~LessonController() {
     }
 }
 
+PanelCaptionUpdate LessonController::panelCaptions() {
+    return [this](bool panelShown) {
+        parts_.panelCommands.setCaptions(panelShown);
+    };
+}
+
 StartClassDialog* LessonController::dialog() const {
     return dialog_;
 }
 
 bool LessonController::isLessonRunning() const {
-    return c_.floating.isLessonRunning();
+    return parts_.floating.isLessonRunning();
 }
 
 void LessonController::pauseReminders() {
     // The countdown owns the floating window and the teacher's attention until the lesson ends.
-    c_.panel.healthTimer->stop();
-    c_.panel.scanTimer->stop();
-    c_.panel.newsTimer->stop();
+    parts_.panel.healthTimer->stop();
+    parts_.panel.scanTimer->stop();
+    parts_.panel.newsTimer->stop();
 }
 
 void LessonController::resumeReminders() {
     // After any lesson the next class must still be announced and the news kept fresh.
-    c_.panel.scanTimer->start(kScanPeriodMs);
-    c_.panel.newsTimer->start(kNewsPeriodMs);
-    const int healthMs = c_.settings.healthPeriodFromStore();
+    parts_.panel.scanTimer->start(kScanPeriodMs);
+    parts_.panel.newsTimer->start(kNewsPeriodMs);
+    const int healthMs = parts_.settings.healthPeriodFromStore();
     if (healthMs > 0) {
-        c_.panel.healthTimer->start(healthMs);
+        parts_.panel.healthTimer->start(healthMs);
     } else {
-        c_.panel.healthTimer->stop();
+        parts_.panel.healthTimer->stop();
     }
 }
 
 void LessonController::startFromPanel() {
     pauseReminders();
-    hideMainPanelAnimated(&c_.panel, c_.settings, c_.clock, c_.setPanelCaptions);
+    hideMainPanelAnimated(&parts_.panel, parts_.settings, parts_.bell, panelCaptions());
     openDialog();
 }
 
 void LessonController::startFromFloating() {
-    c_.panel.hide();
-    if (c_.setPanelCaptions) {
-        c_.setPanelCaptions(false);
-    }
-    c_.floating.setPagePeriod(0);
+    parts_.panel.hide();
+    parts_.panelCommands.setCaptions(false);
+    parts_.floating.setPagePeriod(0);
     pauseReminders();
     openDialog();
 }
@@ -121,16 +134,16 @@ void LessonController::openDialog() {
 
     // The class begun, or else the next one. Its name is kept for the page count:
     // the list may be reordered and the next class may move on while the dialog is open.
-    const int row = lessonRowIndex(c_.state.inClassRow, c_.state.nextTaskRow);
-    const std::string line = row >= 0 ? c_.scheduleList.rowText(row) : std::string();
+    const int row = lessonRowIndex(parts_.state.inClassRow, parts_.state.nextTaskRow);
+    const std::string line = row >= 0 ? parts_.scheduleList.rowText(row) : std::string();
     lessonClass_ = ScheduleEntryLine::className(line);
 
-    const LocalDateTime now = c_.clock.now();
-    const int minutesLeft = proposedLessonMinutes(line, now.hour, now.minute, c_.settings.lessonLengthFromStore());
+    const LocalDateTime now = parts_.bell.now();
+    const int minutesLeft = proposedLessonMinutes(line, now.hour, now.minute, parts_.settings.lessonLengthFromStore());
     const std::string pages = ScheduleEntryLine::pageCount(line);
     d->pageEdit->setText(pages.empty() ? StartClassDialog::noRecordText() : fromGbk(pages));
     d->lessonTimeEdit->setText(QString::number(minutesLeft));
-    c_.floating.show();
+    parts_.floating.show();
 
     showDialog();
     d->lessonTimeEdit->setFocus();
@@ -154,9 +167,9 @@ void LessonController::startLesson() {
     // A second lesson from the same dialog rests the reminders just as the first did.
     pauseReminders();
     // The teacher is in class: the toast that called them there does not come back.
-    c_.state.toastRepeatPending = false;
+    parts_.state.toastRepeatPending = false;
     d->lessonTimer->start(kLessonTickMs);
-    FloatingStatusWindow& f = c_.floating;
+    FloatingStatusWindow& f = parts_.floating;
     if (!f.isVisible()) {
         f.show();
     }
@@ -176,10 +189,10 @@ void LessonController::finishLesson(int opacity) {
         dialog_->lessonTimer->stop();
         dialog_->startButton->setText(startCaption());
     }
-    c_.floating.setPagePeriod(kPagePeriodAfterLessonMs);
-    c_.floating.setLessonLook(false);
+    parts_.floating.setPagePeriod(kPagePeriodAfterLessonMs);
+    parts_.floating.setLessonLook(false);
     resumeReminders();
-    setWindowOpacity(&c_.floating, opacity);
+    setWindowOpacity(&parts_.floating, opacity);
 }
 
 void LessonController::endLesson() {
@@ -205,7 +218,7 @@ void LessonController::lessonTick() {
     const std::string minutesLeft = lessonTimeAfterTick(minutesBefore);
     d->lessonTimeEdit->setText(fromGbk(minutesLeft));
 
-    FloatingStatusWindow& f = c_.floating;
+    FloatingStatusWindow& f = parts_.floating;
     f.upperLabel->clear();
     f.lowerLabel->setText(d->lessonTimeEdit->text());
     applyColourRule();
@@ -214,7 +227,7 @@ void LessonController::lessonTick() {
     if (lessonWarningDue(warning, minutesLeft)) {
         showWarning(fromGbk(lessonWarningText(warning)));
     }
-    if (lessonTimeIsUp(minutesBefore, minutesLeft) && c_.settings.endOfLessonRingFromStore()) {
+    if (lessonTimeIsUp(minutesBefore, minutesLeft) && parts_.settings.endOfLessonRingFromStore()) {
         announceLessonOver();
     }
 }
@@ -222,21 +235,21 @@ void LessonController::lessonTick() {
 void LessonController::announceLessonOver() {
     // A balloon in a corner is easily missed in front of a class: the ring and the
     // toast say the lesson is over, once; the toast does not come back.
-    const QString ringPath = c_.panel.ringPathEdit->text();
-    if (c_.ring != nullptr && !ringPath.isEmpty()) {
-        c_.ring->play(ringPath);
+    const QString ringPath = parts_.panel.ringPathEdit->text();
+    if (!ringPath.isEmpty()) {
+        parts_.ring.play(ringPath);
     }
     emit lessonOverAnnounced();
-    ToastOptions options = c_.toastTemplate;
+    ToastOptions options = parts_.toast;
     options.message = fromGbk(lessonOverText());
     options.newsMode = false;
-    options.ring = c_.ring;
+    options.ring = &parts_.ring;
     options.repeatPending = nullptr; // a class toast still owed keeps its repeat
     NotificationToast::open(std::move(options));
 }
 
 void LessonController::applyColourRule() {
-    FloatingStatusWindow& f = c_.floating;
+    FloatingStatusWindow& f = parts_.floating;
     switch (lessonColour(textToNumber(boxText(dialog_->lessonTimeEdit)))) {
     case LessonColour::Red:
         FloatingStatusWindow::setTextColour(f.lowerLabel, kRed);
@@ -251,7 +264,7 @@ void LessonController::applyColourRule() {
 }
 
 void LessonController::showWarning(const QString& text) {
-    const QPoint at(c_.floating.x(), c_.floating.y() + kWarningBelowTop);
+    const QPoint at(parts_.floating.x(), parts_.floating.y() + kWarningBelowTop);
     QToolTip::showText(at, text, nullptr, QRect(), 10000);
     lastWarning_ = text;
     ++warningsShown_;
@@ -262,7 +275,7 @@ void LessonController::toggleDialogFromFloating() {
     if (dialog_ == nullptr) {
         return;
     }
-    if (c_.floating.dialogAction->text() == kShowItem) {
+    if (parts_.floating.dialogAction->text() == kShowItem) {
         showDialog();
     } else {
         hideDialog();
@@ -272,17 +285,17 @@ void LessonController::toggleDialogFromFloating() {
 void LessonController::showDialog() {
     showInFront(dialog_);
     // The floating window's item always offers what can be done next, however the dialog came up.
-    c_.floating.dialogAction->setText(kHideItem);
+    parts_.floating.dialogAction->setText(kHideItem);
 }
 
 void LessonController::hideDialog() {
     dialog_->hide();
-    c_.floating.dialogAction->setText(kShowItem);
+    parts_.floating.dialogAction->setText(kShowItem);
 }
 
 void LessonController::tell(const QString& text, bool failed) {
-    c_.dialogs.message(dialog_, QStringLiteral("提示"), text, Dialogs::Buttons::Ok,
-                       failed ? Dialogs::Icon::Critical : Dialogs::Icon::Information);
+    parts_.dialogs.message(dialog_, QStringLiteral("提示"), text, Dialogs::Buttons::Ok,
+                           failed ? Dialogs::Icon::Critical : Dialogs::Icon::Information);
 }
 
 void LessonController::savePageCount() {
@@ -306,10 +319,10 @@ void LessonController::savePageCount() {
     }
 
     std::vector<std::string> rows;
-    const int rowCount = c_.scheduleList.rowCount();
+    const int rowCount = parts_.scheduleList.rowCount();
     rows.reserve(static_cast<std::size_t>(rowCount));
     for (int r = 0; r < rowCount; ++r) {
-        rows.push_back(c_.scheduleList.rowText(r));
+        rows.push_back(parts_.scheduleList.rowText(r));
     }
     const auto writes = pageCountWrites(rows, lessonClass_, *pages);
     if (writes.empty()) {
@@ -320,9 +333,9 @@ void LessonController::savePageCount() {
     bool stored = true;
     for (const PageCountWrite& w : writes) {
         // The working list follows the table: a row takes the count only once it is stored.
-        c_.table.goToRecord(w.slot);
-        if (c_.table.writeText(w.weekday, w.storedText)) {
-            c_.scheduleList.setRowText(w.row, w.rowText);
+        parts_.table.goToRecord(w.slot);
+        if (parts_.table.writeText(w.weekday, w.storedText)) {
+            parts_.scheduleList.setRowText(w.row, w.rowText);
         } else {
             stored = false;
         }
@@ -340,21 +353,21 @@ void LessonController::closeRequested() {
     }
     handlingClose_ = true;
     if (!isLessonRunning()) {
-        c_.panel.show();
+        parts_.panel.show();
         dialog_->lessonTimer->stop();
-        c_.state.inClassRow = -2;
-        c_.scan.run();
-        showMainPanelAnimated(&c_.panel, c_.settings, c_.clock, c_.setPanelCaptions);
+        parts_.state.inClassRow = -2;
+        scan_.run();
+        showMainPanelAnimated(&parts_.panel, parts_.settings, parts_.bell, panelCaptions());
         finishLesson(kOpacityAfterIdleClose);
         closeDialog();
     } else {
-        const auto answer = c_.dialogs.message(dialog_, QStringLiteral("询问"),
-                                               uiText(gbk("你确定要下课吗？\r\n按确定下课，按取消继续上课！")),
-                                               Dialogs::Buttons::OkCancel, Dialogs::Icon::None);
+        const auto answer = parts_.dialogs.message(dialog_, QStringLiteral("询问"),
+                                                   uiText(gbk("你确定要下课吗？\r\n按确定下课，按取消继续上课！")),
+                                                   Dialogs::Buttons::OkCancel, Dialogs::Icon::None);
         if (answer == Dialogs::Answer::Ok) {
             endLessonAndMaybeShow(false);
-            c_.state.inClassRow = -2;
-            c_.scan.run();
+            parts_.state.inClassRow = -2;
+            scan_.run();
             closeDialog();
         } else if (dialog_ != nullptr) {
             // The lesson goes on; the dialog steps aside.
@@ -373,7 +386,7 @@ void LessonController::closeDialog() {
     lessonClass_.clear();
     d->lessonTimer->stop();
     d->hide();
-    c_.floating.dialogAction->setText(kShowItem);
+    parts_.floating.dialogAction->setText(kShowItem);
     // The close event that asked for this is still on the stack: delete later.
     closing_.removeAll(nullptr);
     closing_.append(d);

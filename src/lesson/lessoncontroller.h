@@ -1,7 +1,7 @@
 #pragma once
 
 #include "panel/windoweffects.h"
-#include "reminder/notificationtoast.h"
+#include "program/programparts.h"
 
 #include <QList>
 #include <QObject>
@@ -24,25 +24,6 @@ class SettingsStore;
 class StartClassDialog;
 struct ProgramState;
 
-// What the lesson commands work on. Everything must outlive the controller.
-struct LessonContext {
-    ProgramState& state;
-    MainPanel& panel;
-    ScheduleList& scheduleList;
-    FloatingStatusWindow& floating;
-    ScheduleScan& scan;
-    ScheduleDatabase& table;
-    const SettingsStore& settings;
-    const Clock& clock;
-    Dialogs& dialogs;
-    // Sets the menu items that show or hide the main panel; may be empty.
-    PanelCaptionUpdate setPanelCaptions;
-    // The class ring, for the end of a lesson when the teacher asked for it; may be null.
-    RingPlayer* ring = nullptr;
-    // How a toast is shown (display time, screen); the controller fills in the message.
-    ToastOptions toastTemplate;
-};
-
 // Times one lesson at a time: opens the start-class dialog (a new one on each
 // opening, gone when it closes), turns the floating window into the countdown
 // and back, counts the minutes, warns before the end, records the page count
@@ -62,7 +43,7 @@ public:
     static constexpr int kOpacityAfterIdleClose = 225;
     static constexpr int kWarningBelowTop = 35; // the balloon's place below the floating window's top
 
-    explicit LessonController(LessonContext context, QObject* parent = nullptr);
+    LessonController(const ProgramParts& parts, ScheduleScan& scan, QObject* parent = nullptr);
     ~LessonController() override;
 
     // The main panel's "开始上课" button.
@@ -96,6 +77,8 @@ signals:
     void lessonOverAnnounced();
 
 private:
+    // The panel animations keep both caption items true to the panel.
+    PanelCaptionUpdate panelCaptions();
     void openDialog();
     void startLesson();
     void finishLesson(int opacity);
@@ -110,7 +93,8 @@ private:
     void hideDialog();
     void tell(const QString& text, bool failed);
 
-    LessonContext c_;
+    ProgramParts parts_;
+    ScheduleScan& scan_;
     QPointer<StartClassDialog> dialog_;
     QList<QPointer<StartClassDialog>> closing_; // closed, waiting to be deleted
     std::string lessonClass_;

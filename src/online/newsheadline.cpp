@@ -3,13 +3,15 @@
 #include "online/fetch.h"
 #include "online/newstext.h"
 #include "panel/mainpanel.h"
-#include "reminder/programstate.h"
+#include "program/programstate.h"
+#include "reminder/notificationtoast.h"
 #include "ui/eventwait.h"
 #include "ui/qtext.h"
 
 #include <QDesktopServices>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QUrl>
 
 #include <atomic>
@@ -52,15 +54,17 @@ struct NewsHeadline::Workers {
     }
 };
 
-NewsHeadline::NewsHeadline(NewsContext context) : c_(std::move(context)), workers_(std::make_shared<Workers>()) {
+NewsHeadline::NewsHeadline(const ProgramParts& parts, NewsInputs inputs)
+    : parts_(parts), in_(std::move(inputs)), workers_(std::make_shared<Workers>()) {
+    connect(parts_.panel.newsTimer, &QTimer::timeout, this, &NewsHeadline::onTimerTick);
     workers_->receiver = this;
-    QLabel* line = c_.panel.newsLabel;
+    QLabel* line = parts_.panel.newsLabel;
     line->setTextFormat(Qt::PlainText); // a headline from the web is text, never markup
     // Sized so that a caption of 50 bytes fills the line: from there on the "……" mark shows.
     QFont font = line->font();
     font.setPixelSize(20);
     line->setFont(font);
-    c_.panel.newsEllipsisLabel->setFont(font);
+    parts_.panel.newsEllipsisLabel->setFont(font);
     line->setCursor(Qt::PointingHandCursor);
     line->installEventFilter(this);
 }
@@ -79,7 +83,7 @@ int NewsHeadline::runningWorkers() {
 }
 
 void NewsHeadline::fetchOnWorker() {
-    if (c_.pageUrl.empty()) {
+    if (in_.pageUrl.empty()) {
         return; // no news portal set up: the line stays empty
     }
     const std::shared_ptr<Workers> workers = workers_;
@@ -89,7 +93,7 @@ void NewsHeadline::fetchOnWorker() {
     }
     ++workersInProcess;
     try {
-        std::thread([workers, url = c_.pageUrl, limits = c_.workerLimits] {
+        std::thread([workers, url = in_.pageUrl, limits = in_.workerLimits] {
             workers->post([](NewsHeadline& news) { news.writeLoading(); });
             const std::string page = fetchPageText(url, limits, &workers->abandon);
             workers->post([line = newsLineFromPage(page)](NewsHeadline& news) { news.writeResult(line); });
@@ -109,25 +113,25 @@ void NewsHeadline::fetchOnWorker() {
 }
 
 void NewsHeadline::fetchNewsHeadline() {
-    if (c_.pageUrl.empty()) {
+    if (in_.pageUrl.empty()) {
         return;
     }
     waitProcessingEvents(0);
     writeLoading();
-    const std::string page = fetchPageText(c_.pageUrl, c_.interfaceLimits);
+    const std::string page = fetchPageText(in_.pageUrl, in_.interfaceLimits);
     writeResult(newsLineFromPage(page));
 }
 
 void NewsHeadline::writeLoading() {
-    QLabel* line = c_.panel.newsLabel;
+    QLabel* line = parts_.panel.newsLabel;
     line->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     line->setText(uiText(newsLoadingText()));
 }
 
 void NewsHeadline::writeResult(const NewsLine& result) {
-    MainPanel& p = c_.panel;
+    MainPanel& p = parts_.panel;
     p.waitNoteLabel->setText(QString());
-    c_.state.newsLink = result.link;
+    parts_.state.newsLink = result.link;
     if (result.failed) {
         // Centred since "读取中……"; the mark and the tip keep what they showed.
         p.newsLabel->setText(uiText(result.caption));
@@ -140,22 +144,22 @@ void NewsHeadline::writeResult(const NewsLine& result) {
 }
 
 void NewsHeadline::onTimerTick() {
-    if (c_.pageUrl.empty()) {
+    if (in_.pageUrl.empty()) {
         return;
     }
-    ProgramState& s = c_.state;
-    const QString before = c_.panel.newsLabel->text();
+    ProgramState& s = parts_.state;
+    const QString before = parts_.panel.newsLabel->text();
     s.lastNewsCaption = toGbk(before).value_or(std::string());
     fetchNewsHeadline();
     // Any change counts: a new headline, or a switch to or from the failure text.
-    if (c_.panel.newsLabel->text() != before) {
+    if (parts_.panel.newsLabel->text() != before) {
         s.toastIsNews = true;
-        ToastOptions options = c_.toastTemplate;
-        options.message = c_.panel.newsLabel->text();
+        ToastOptions options = parts_.toast;
+        options.message = parts_.panel.newsLabel->text();
         options.newsMode = true;
         options.link = fromGbk(s.newsLink);
         options.openLink = [this](const QString&) {
-            openNewsLink(c_.state.newsLink);
+            openNewsLink(parts_.state.newsLink);
         };
         NotificationToast::open(std::move(options));
     }
@@ -163,24 +167,24 @@ void NewsHeadline::onTimerTick() {
 }
 
 void NewsHeadline::openNewsLink(const std::string& link) const {
-    const std::string address = openableNewsLink(link, c_.pageUrl);
+    const std::string address = openableNewsLink(link, in_.pageUrl);
     if (address.empty()) {
         return;
     }
     const QString target = QString::fromStdString(address);
-    if (c_.openLink) {
-        c_.openLink(target);
+    if (in_.openLink) {
+        in_.openLink(target);
     } else {
         QDesktopServices::openUrl(QUrl(target));
     }
 }
 
 bool NewsHeadline::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == c_.panel.newsLabel && event->type() == QEvent::MouseButtonPress &&
+    if (watched == parts_.panel.newsLabel && event->type() == QEvent::MouseButtonPress &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        openNewsLink(c_.state.newsLink);
+        openNewsLink(parts_.state.newsLink);
         // The teacher reads the news in the browser; the panel steps aside.
-        c_.panel.setWindowState(c_.panel.windowState() | Qt::WindowMinimized);
+        parts_.panel.setWindowState(parts_.panel.windowState() | Qt::WindowMinimized);
         return true;
     }
     return QObject::eventFilter(watched, event);

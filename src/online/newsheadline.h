@@ -1,7 +1,7 @@
 #pragma once
 
 #include "online/fetch.h"
-#include "reminder/notificationtoast.h"
+#include "program/programparts.h"
 
 #include <QObject>
 #include <QString>
@@ -16,15 +16,11 @@ class MainPanel;
 struct NewsLine;
 struct ProgramState;
 
-// What the news line reads and writes.
-struct NewsContext {
-    ProgramState& state;
-    MainPanel& panel;
+// Where the news comes from and how long its fetches may take.
+struct NewsInputs {
     // The portal's front page; empty when none is set up: then nothing is fetched
     // and the line stays empty.
     std::string pageUrl;
-    // How a toast is shown (display time, screen, ring, repeat flag); the news fills in the rest.
-    ToastOptions toastTemplate;
     // Opens an address in the browser; empty means the default browser.
     std::function<void(const QString&)> openLink;
     // The timed fetch holds the interface up; the others run on a worker thread.
@@ -39,7 +35,7 @@ struct NewsContext {
 class NewsHeadline final : public QObject {
     Q_OBJECT
 public:
-    explicit NewsHeadline(NewsContext context);
+    NewsHeadline(const ProgramParts& parts, NewsInputs inputs);
     // Abandons the fetches still running and waits for them for about a second at
     // most; what they would still write is dropped.
     ~NewsHeadline() override;
@@ -66,7 +62,8 @@ private:
     void writeLoading();
     void writeResult(const NewsLine& line);
 
-    NewsContext c_;
+    ProgramParts parts_;
+    NewsInputs in_;
     std::shared_ptr<Workers> workers_;
 };
 

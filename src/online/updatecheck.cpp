@@ -3,7 +3,7 @@
 #include "online/fetch.h"
 #include "online/updatedownloadwindow.h"
 #include "panel/mainpanel.h"
-#include "reminder/programstate.h"
+#include "program/programstate.h"
 #include "text/gbk.h"
 #include "text/textops.h"
 #include "ui/dialogs.h"
@@ -32,15 +32,17 @@ void tellNotesUnreachable(MainPanel& panel, Dialogs& dialogs) {
 
 } // namespace
 
-UpdateCheck::UpdateCheck(UpdateCheckContext context) : c_(std::move(context)) {}
+UpdateCheck::UpdateCheck(const ProgramParts& parts, UpdateCheckInputs inputs) : parts_(parts), in_(std::move(inputs)) {
+    connect(parts_.panel.updateAction, &QAction::triggered, this, &UpdateCheck::checkForUpdate);
+}
 
 void UpdateCheck::checkForUpdate() {
-    MainPanel& panel = c_.panel;
-    ProgramState& state = c_.state;
-    if (c_.notesUrl.empty() || c_.archiveUrl.empty()) {
+    MainPanel& panel = parts_.panel;
+    ProgramState& state = parts_.state;
+    if (in_.notesUrl.empty() || in_.archiveUrl.empty()) {
         // This copy was given no update server (the notes page and the archive go together).
-        c_.dialogs.message(&panel, QStringLiteral("提示"), QStringLiteral("未设置更新服务器。"), Dialogs::Buttons::Ok,
-                           Dialogs::Icon::Warning);
+        parts_.dialogs.message(&panel, QStringLiteral("提示"), QStringLiteral("未设置更新服务器。"),
+                               Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
         return;
     }
 
@@ -51,9 +53,9 @@ void UpdateCheck::checkForUpdate() {
     waitProcessingEvents(10);
     panel.setAlwaysOnTop(false);
 
-    const std::string page = fetchPageText(c_.notesUrl, c_.limits);
+    const std::string page = fetchPageText(in_.notesUrl, in_.limits);
     if (page.empty()) {
-        tellNotesUnreachable(panel, c_.dialogs);
+        tellNotesUnreachable(panel, parts_.dialogs);
         restoreAlwaysOnTop();
         return;
     }
@@ -68,8 +70,8 @@ void UpdateCheck::checkForUpdate() {
     // An empty version text (a page without the section) is found in any caption: "no update".
     if (findText(state.captionAtCheck, version) > 0) {
         panel.waitNoteLabel->hide();
-        c_.dialogs.message(&panel, QStringLiteral("提示"), QStringLiteral("无更新信息！"), Dialogs::Buttons::Ok,
-                           Dialogs::Icon::Information);
+        parts_.dialogs.message(&panel, QStringLiteral("提示"), QStringLiteral("无更新信息！"), Dialogs::Buttons::Ok,
+                               Dialogs::Icon::Information);
     } else if (state.captionAtCheck != newest) {
         if (prepareUpdate()) {
             return; // the program is ending
@@ -79,17 +81,17 @@ void UpdateCheck::checkForUpdate() {
 }
 
 void UpdateCheck::restoreAlwaysOnTop() {
-    if (c_.panel.alwaysOnTopAction->isChecked()) {
-        c_.panel.setAlwaysOnTop(true);
+    if (parts_.panel.alwaysOnTopAction->isChecked()) {
+        parts_.panel.setAlwaysOnTop(true);
     }
 }
 
 bool UpdateCheck::prepareUpdate() {
-    ProgramState& state = c_.state;
+    ProgramState& state = parts_.state;
     waitProcessingEvents(0);
-    const std::string page = fetchPageText(c_.notesUrl, c_.limits);
+    const std::string page = fetchPageText(in_.notesUrl, in_.limits);
     if (page.empty()) {
-        tellNotesUnreachable(c_.panel, c_.dialogs);
+        tellNotesUnreachable(parts_.panel, parts_.dialogs);
         return false;
     }
     state.updateNotesSection = notesSection(page);
@@ -102,13 +104,13 @@ bool UpdateCheck::prepareUpdate() {
     notes = replaceAll(notes, "<p>", "");
     state.updateNotesText = replaceAll(notes, "</p>", "");
 
-    c_.panel.hide();
+    parts_.panel.hide();
     UpdateDownloadWindow window(
-        UpdateDownloadSetup{c_.downloader, c_.dialogs, c_.programDirectory, c_.archiveUrl, c_.openFolder},
+        UpdateDownloadSetup{in_.downloader, parts_.dialogs, in_.programDirectory, in_.archiveUrl, in_.openFolder},
         state.updateNotesText);
     execWindowInFront(window);
-    if (c_.endProgram) {
-        c_.endProgram();
+    if (in_.endProgram) {
+        in_.endProgram();
     }
     return true;
 }

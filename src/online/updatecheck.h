@@ -1,7 +1,9 @@
 #pragma once
 
 #include "online/fetch.h"
+#include "program/programparts.h"
 
+#include <QObject>
 #include <QString>
 
 #include <filesystem>
@@ -15,11 +17,8 @@ class MainPanel;
 class UpdateDownloader;
 struct ProgramState;
 
-// What the update check works with.
-struct UpdateCheckContext {
-    ProgramState& state;
-    MainPanel& panel;
-    Dialogs& dialogs;
+// Where the update comes from and what the check hands on.
+struct UpdateCheckInputs {
     UpdateDownloader& downloader;
     std::string notesUrl;   // the page with the "////开始" ... "////结束" section; empty: not set up
     std::string archiveUrl; // the new version's archive; empty: not set up
@@ -33,9 +32,10 @@ struct UpdateCheckContext {
 // teacher is told "无更新信息！"; if there is, the panel steps aside, the download
 // window opens with the notes, and the program ends when it closes. A copy without
 // an update server, or a notes page that cannot be fetched, is said as such.
-class UpdateCheck {
+class UpdateCheck : public QObject {
+    Q_OBJECT
 public:
-    explicit UpdateCheck(UpdateCheckContext context);
+    UpdateCheck(const ProgramParts& parts, UpdateCheckInputs inputs);
 
     // The first stage: fetch the notes page and compare its version with the caption.
     void checkForUpdate();
@@ -46,7 +46,8 @@ public:
 private:
     void restoreAlwaysOnTop();
 
-    UpdateCheckContext c_;
+    ProgramParts parts_;
+    UpdateCheckInputs in_;
 };
 
 } // namespace tidelark

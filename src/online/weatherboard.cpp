@@ -3,11 +3,12 @@
 #include "online/fetch.h"
 #include "online/weathertext.h"
 #include "panel/mainpanel.h"
-#include "reminder/programstate.h"
+#include "program/programstate.h"
 #include "reminder/statustexts.h"
 #include "ui/eventwait.h"
 #include "ui/qtext.h"
 
+#include <QAction>
 #include <QEvent>
 #include <QLabel>
 #include <QThread>
@@ -22,9 +23,11 @@ const QColor kRed(255, 0, 0);
 
 } // namespace
 
-WeatherBoard::WeatherBoard(WeatherContext context)
-    : c_(std::move(context)), pause_([](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); }) {
-    QLabel* board = c_.panel.weatherLabel;
+WeatherBoard::WeatherBoard(const ProgramParts& parts, WeatherInputs inputs)
+    : parts_(parts), in_(std::move(inputs)), pause_([](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); }) {
+    connect(parts_.panel.weatherAction, &QAction::triggered, this, &WeatherBoard::open);
+    connect(parts_.panel.retryTimer, &QTimer::timeout, this, &WeatherBoard::onRetryTick);
+    QLabel* board = parts_.panel.weatherLabel;
     board->setTextFormat(Qt::PlainText); // the values come from the web: text, never markup
     board->setIndent(72);
     setColour(kYellow);
@@ -38,21 +41,21 @@ void WeatherBoard::setPause(std::function<void(int ms)> pause) {
 void WeatherBoard::setCaption(const std::string& text, bool forecast) {
     caption_ = text;
     // The forecast reads as a column at the left; a short notice stands in the middle.
-    c_.panel.weatherLabel->setAlignment(forecast ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter);
-    c_.panel.weatherLabel->setText(uiText(text));
+    parts_.panel.weatherLabel->setAlignment(forecast ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter);
+    parts_.panel.weatherLabel->setText(uiText(text));
 }
 
 void WeatherBoard::setColour(QColor colour) {
-    QLabel* board = c_.panel.weatherLabel;
+    QLabel* board = parts_.panel.weatherLabel;
     QPalette pal = board->palette();
     pal.setColor(QPalette::WindowText, colour);
     board->setPalette(pal);
 }
 
 void WeatherBoard::open() {
-    MainPanel& p = c_.panel;
+    MainPanel& p = parts_.panel;
     p.weatherLabel->show();
-    c_.state.weatherRetried = false;
+    parts_.state.weatherRetried = false;
     p.headlineLabel->hide();
     p.promptLabel->hide();
     p.greetingLabel->hide();
@@ -67,16 +70,16 @@ void WeatherBoard::open() {
 }
 
 void WeatherBoard::queryWeather() {
-    ProgramState& s = c_.state;
+    ProgramState& s = parts_.state;
     waitProcessingEvents(0);
-    if (c_.queryUrl.empty()) {
+    if (in_.queryUrl.empty()) {
         // Nobody set up a weather service: saying the network is down would send the
         // teacher to the wrong person, and a retry could not help.
         setColour(kRed);
         setCaption(weatherUnsetText());
         return;
     }
-    const std::string page = fetchPageText(c_.queryUrl, c_.limits);
+    const std::string page = fetchPageText(in_.queryUrl, in_.limits);
     if (!page.empty()) {
         setCaption(weatherBoardText(page), true);
         setColour(kYellow);
@@ -94,13 +97,13 @@ void WeatherBoard::queryWeather() {
     setCaption(weatherFailureText());
     s.weatherRetryCountdown = 11;
     // The interface stands still for a moment: show the failure before it does.
-    c_.panel.weatherLabel->repaint();
+    parts_.panel.weatherLabel->repaint();
     pause_(kFailurePauseMs);
-    c_.panel.retryTimer->start(kRetryPeriodMs);
+    parts_.panel.retryTimer->start(kRetryPeriodMs);
 }
 
 void WeatherBoard::onRetryTick() {
-    ProgramState& s = c_.state;
+    ProgramState& s = parts_.state;
     setColour(kYellow);
     s.weatherRetryCountdown -= 1;
     setCaption(weatherCountdownText(s.weatherRetryCountdown));
@@ -108,13 +111,13 @@ void WeatherBoard::onRetryTick() {
         setColour(kRed);
         setCaption(weatherRetryingText());
         s.weatherRetried = true;
-        c_.panel.retryTimer->stop();
+        parts_.panel.retryTimer->stop();
         queryWeather();
     }
 }
 
 void WeatherBoard::leave() {
-    MainPanel& p = c_.panel;
+    MainPanel& p = parts_.panel;
     p.headlineLabel->show();
     p.greetingLabel->show();
     p.weatherLabel->hide();
@@ -126,7 +129,7 @@ void WeatherBoard::leave() {
 }
 
 bool WeatherBoard::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == c_.panel.weatherLabel && event->type() == QEvent::MouseButtonDblClick) {
+    if (watched == parts_.panel.weatherLabel && event->type() == QEvent::MouseButtonDblClick) {
         leave();
         return true;
     }

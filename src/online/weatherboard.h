@@ -1,6 +1,7 @@
 #pragma once
 
 #include "online/fetch.h"
+#include "program/programparts.h"
 
 #include <QColor>
 #include <QObject>
@@ -13,10 +14,8 @@ namespace tidelark {
 class MainPanel;
 struct ProgramState;
 
-// What the weather board reads and writes.
-struct WeatherContext {
-    ProgramState& state;
-    MainPanel& panel;
+// Where the weather comes from.
+struct WeatherInputs {
     // The weather query, ".../tb.q?cid=tb.tq&cin=&city=".
     std::string queryUrl;
     // The interface waits on the query.
@@ -32,7 +31,7 @@ public:
     static constexpr int kRetryPeriodMs = 1000;
     static constexpr int kFailurePauseMs = 2000;
 
-    explicit WeatherBoard(WeatherContext context);
+    WeatherBoard(const ProgramParts& parts, WeatherInputs inputs);
 
     // The main menu's "查询天气": show the board and query.
     void open();
@@ -54,7 +53,8 @@ private:
     void setCaption(const std::string& text, bool forecast = false);
     void setColour(QColor colour);
 
-    WeatherContext c_;
+    ProgramParts parts_;
+    WeatherInputs in_;
     std::string caption_; // the board's text as GBK bytes
     std::function<void(int ms)> pause_;
 };

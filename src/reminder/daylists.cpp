@@ -2,7 +2,7 @@
 
 #include "calendar/weekrules.h"
 #include "panel/mainpanel.h"
-#include "reminder/programstate.h"
+#include "program/programstate.h"
 #include "reminder/schedulescan.h"
 #include "schedule/schedulelist.h"
 #include "store/scheduledatabase.h"
@@ -24,9 +24,14 @@ constexpr int kTopStep = 11;
 
 } // namespace
 
-DayLists::DayLists(MainPanel& panel, ScheduleDatabase& table, ScheduleList& scheduleList, ScheduleScan& scan,
-                   ProgramState& state, QObject* parent)
-    : QObject(parent), panel_(panel), table_(table), scheduleList_(scheduleList), scan_(scan), state_(state) {}
+DayLists::DayLists(const ProgramParts& parts, ScheduleScan& scan, QObject* parent)
+    : QObject(parent), panel_(parts.panel), table_(parts.table), scheduleList_(parts.scheduleList), scan_(scan),
+      state_(parts.state) {
+    connect(panel_.todayListButton, &QAbstractButton::clicked, this, &DayLists::toggleTodayList);
+    connect(panel_.weekListButton, &QAbstractButton::clicked, this, &DayLists::toggleWeekList);
+    connect(&panel_, &MainPanel::skipPressed, this, &DayLists::skipNextClass);
+    connect(&panel_, &MainPanel::restorePressed, this, &DayLists::restoreSkippedClasses);
+}
 
 void DayLists::setListButtonsEnabled(bool enabled) {
     panel_.todayListButton->setEnabled(enabled);

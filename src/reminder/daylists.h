@@ -1,5 +1,7 @@
 #pragma once
 
+#include "program/programparts.h"
+
 #include <QObject>
 
 namespace tidelark {
@@ -17,8 +19,8 @@ class DayLists : public QObject {
 public:
     static constexpr int kUnfoldedHeight = 220;
 
-    DayLists(MainPanel& panel, ScheduleDatabase& table, ScheduleList& scheduleList, ScheduleScan& scan,
-             ProgramState& state, QObject* parent = nullptr);
+    // Connects the panel's list buttons and its skip and restore commands.
+    DayLists(const ProgramParts& parts, ScheduleScan& scan, QObject* parent = nullptr);
 
     // 按钮显示隐藏今日 and 按钮显示隐藏全部: each toggles its own list and switches
     // over when the other one is showing. The lists are read from the table, so

@@ -1,7 +1,7 @@
 #include "reminder/floatingstatuswindow.h"
 
 #include "panel/windoweffects.h"
-#include "reminder/programstate.h"
+#include "program/programstate.h"
 #include "schedule/schedulelist.h"
 #include "store/entryline.h"
 #include "ui/artwork.h"

@@ -4,10 +4,11 @@
 #include "calendar/weekrules.h"
 #include "panel/mainpanel.h"
 #include "panel/trayicon.h"
-#include "platform/clock.h"
+#include "platform/bellclock.h"
 #include "platform/ringplayer.h"
+#include "program/programstate.h"
 #include "reminder/floatingstatuswindow.h"
-#include "reminder/programstate.h"
+#include "reminder/notificationtoast.h"
 #include "reminder/scanrules.h"
 #include "reminder/statustexts.h"
 #include "schedule/schedulelist.h"
@@ -20,6 +21,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
 
 #include <algorithm>
 #include <vector>
@@ -53,29 +55,43 @@ void setLabelColour(QLabel* label, HeadlineColour colour) {
 
 } // namespace
 
-ScheduleScan::ScheduleScan(ScanContext context) : c_(std::move(context)) {}
+ScheduleScan::ScheduleScan(const ProgramParts& parts, std::function<void()> startNewsFetch, QObject* parent)
+    : QObject(parent), parts_(parts), startNewsFetch_(std::move(startNewsFetch)) {
+    // Each tick's scan runs from the event queue, not inside the timer's own handler: Qt
+    // holds back a timer whose handler is still running, and a scan waiting on a toast
+    // must not keep the next minute's scan from running.
+    connect(parts_.panel.scanTimer, &QTimer::timeout, this, [this] {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                onTimerTick();
+                emit ticked();
+            },
+            Qt::QueuedConnection);
+    });
+}
 
 std::string ScheduleScan::row(int index) const {
-    return c_.scheduleList.rowText(index);
+    return parts_.scheduleList.rowText(index);
 }
 
 void ScheduleScan::onTimerTick() {
-    LocalDateTime now = c_.clock.now();
+    LocalDateTime now = parts_.bell.now();
     const std::string minute = clockMinuteText(now.hour, now.minute);
-    if (minute != c_.state.lastScanMinuteText) {
+    if (minute != parts_.state.lastScanMinuteText) {
         // Noted before the scan, so the ticks that come while a toast is up start a
         // scan only when the minute changes again.
-        c_.state.lastScanMinuteText = minute;
+        parts_.state.lastScanMinuteText = minute;
         run();
     }
     // Read the clock again: a toast may have kept the scan for a while.
-    now = c_.clock.now();
-    c_.state.lastScanMinuteText = clockMinuteText(now.hour, now.minute);
+    now = parts_.bell.now();
+    parts_.state.lastScanMinuteText = clockMinuteText(now.hour, now.minute);
 }
 
 void ScheduleScan::startNewDayIfDateChanged() {
-    const LocalDateTime now = c_.clock.now();
-    ProgramState& s = c_.state;
+    const LocalDateTime now = parts_.bell.now();
+    ProgramState& s = parts_.state;
     if (now.year == s.dayYear && now.month == s.dayMonth && now.day == s.dayOfMonth) {
         return;
     }
@@ -84,23 +100,23 @@ void ScheduleScan::startNewDayIfDateChanged() {
     s.dayYear = now.year;
     s.dayMonth = now.month;
     s.dayOfMonth = now.day;
-    s.todayWeekday = classesWeekdayFor(now, specialDaysInForce(c_.table, s.schoolDays));
+    s.todayWeekday = classesWeekdayFor(now, specialDaysInForce(parts_.table, s.schoolDays));
     s.firstScanPending = true;
-    if (!c_.floating.isLessonRunning()) {
+    if (!parts_.floating.isLessonRunning()) {
         s.inClassRow = -2;
     }
     // The ring-once guard names a minute and a row, which come round again next week;
     // yesterday's unclicked toast is not today's.
     s.announcedStart.clear();
     s.toastRepeatPending = false;
-    c_.scheduleList.loadScheduleList();
-    c_.panel.restoreLabel->hide();
+    parts_.scheduleList.loadScheduleList();
+    parts_.panel.restoreLabel->hide();
 }
 
 void ScheduleScan::run() {
     startNewDayIfDateChanged();
-    ProgramState& s = c_.state;
-    const LocalDateTime now = c_.clock.now();
+    ProgramState& s = parts_.state;
+    const LocalDateTime now = parts_.bell.now();
 
     // 1-3: walk the list for the next class of today.
     const bool recounting = s.firstScanPending;
@@ -109,9 +125,9 @@ void ScheduleScan::run() {
     }
     // A class held only in the other kind of week is not walked at all: it is
     // neither next nor counted as past.
-    const WeekOfDay thisWeek = weekOfDay(c_.table, {s.dayYear, s.dayMonth, s.dayOfMonth});
+    const WeekOfDay thisWeek = weekOfDay(parts_.table, {s.dayYear, s.dayMonth, s.dayOfMonth});
     std::vector<std::string> rows;
-    const int rowCount = c_.scheduleList.rowCount();
+    const int rowCount = parts_.scheduleList.rowCount();
     rows.reserve(static_cast<std::size_t>(rowCount));
     for (int r = 0; r < rowCount; ++r) {
         std::string text = row(r);
@@ -123,7 +139,7 @@ void ScheduleScan::run() {
     const ScheduleWalk walk = walkSchedule(rows, s.todayWeekday, now.hour, now.minute, s.firstScanPending);
     s.tasksPassedToday += walk.classesPast;
     s.nextTaskRow = walk.nextTaskRow;
-    c_.scheduleList.setCurrentRow(walk.selectedRow);
+    parts_.scheduleList.setCurrentRow(walk.selectedRow);
     s.firstScanPending = false;
 
     // 4: countdown.
@@ -131,8 +147,8 @@ void ScheduleScan::run() {
         const Countdown left = countdownTo(row(s.nextTaskRow), now.hour, now.minute);
         s.hoursToNextClass = left.hours;
         s.minutesToNextClass = left.minutes;
-        c_.panel.countdownLabel->setText(uiText(countdownText(left)));
-        c_.panel.countdownLabel->setVisible(c_.panel.headlineLabel->text() != uiText(idleHeadline()));
+        parts_.panel.countdownLabel->setText(uiText(countdownText(left)));
+        parts_.panel.countdownLabel->setVisible(parts_.panel.headlineLabel->text() != uiText(idleHeadline()));
     }
 
     // 5-6. Without "xfc.dll" step 11 hides the floating window again, so it is
@@ -145,30 +161,30 @@ void ScheduleScan::run() {
     testReminders(walk.selectedRow, recounting, hold);
 
     // 7: the news line is refilled when it is empty.
-    if (c_.panel.newsLabel->text().isEmpty() && c_.startNewsFetch) {
-        c_.startNewsFetch();
+    if (parts_.panel.newsLabel->text().isEmpty() && startNewsFetch_) {
+        startNewsFetch_();
     }
 
     // 8-12
     writeGreeting();
-    const bool dayOver = c_.panel.headlineLabel->text() == uiText(idleHeadline());
-    c_.panel.promptLabel->setVisible(!dayOver);
-    c_.panel.countdownLabel->setVisible(!dayOver);
+    const bool dayOver = parts_.panel.headlineLabel->text() == uiText(idleHeadline());
+    parts_.panel.promptLabel->setVisible(!dayOver);
+    parts_.panel.countdownLabel->setVisible(!dayOver);
     const std::string nextRow = row(s.nextTaskRow);
     if (const auto pages = pageCountLabel(nextRow)) {
-        c_.panel.pageCountLabel->setText(uiText(*pages));
-        c_.panel.pageCountLabel->show();
+        parts_.panel.pageCountLabel->setText(uiText(*pages));
+        parts_.panel.pageCountLabel->show();
     } else {
-        c_.panel.pageCountLabel->hide();
+        parts_.panel.pageCountLabel->hide();
     }
     // The floating window stays only when the teacher asked for it, or while it shows a lesson.
     if (!floatingGateOpen()) {
-        c_.floating.hide();
-        c_.floating.setPagePeriod(0);
+        parts_.floating.hide();
+        parts_.floating.setPagePeriod(0);
     } else if (hold.held) {
         showFloating();
     }
-    c_.panel.skipLabel->setToolTip(uiText(skipTooltip(row(s.nextTaskRow + 1))));
+    parts_.panel.skipLabel->setToolTip(uiText(skipTooltip(row(s.nextTaskRow + 1))));
 
     // 13-15
     s.lastAnnouncedClass = ScheduleEntryLine::className(nextRow);
@@ -179,13 +195,14 @@ void ScheduleScan::run() {
 }
 
 bool ScheduleScan::floatingGateOpen() const {
-    return !c_.settings.readSettingText(SettingsStore::kFloatingWindowFile).empty() || c_.floating.isLessonRunning();
+    return !parts_.settings.readSettingText(SettingsStore::kFloatingWindowFile).empty() ||
+           parts_.floating.isLessonRunning();
 }
 
 void ScheduleScan::showFloating() {
-    c_.floating.show();
-    if (!c_.floating.isLessonRunning()) {
-        c_.floating.setPagePeriod(6000);
+    parts_.floating.show();
+    if (!parts_.floating.isLessonRunning()) {
+        parts_.floating.setPagePeriod(6000);
     }
 }
 
@@ -202,12 +219,12 @@ void ScheduleScan::showHeldWindowsBeforeToast(FloatingHold& hold) {
         showFloating();
         hold.held = false;
     }
-    c_.panel.setAlwaysOnTop(false); // the toast comes up above everything
+    parts_.panel.setAlwaysOnTop(false); // the toast comes up above everything
 }
 
 void ScheduleScan::showDisplayState(FloatingHold& hold) {
-    ProgramState& s = c_.state;
-    MainPanel& p = c_.panel;
+    ProgramState& s = parts_.state;
+    MainPanel& p = parts_.panel;
     const DisplayState state = displayStateFor(s.nextTaskRow, s.inClassRow);
 
     if (state == DisplayState::NextIsInProgress) {
@@ -239,15 +256,15 @@ void ScheduleScan::showDisplayState(FloatingHold& hold) {
     p.headlineLabel->setText(uiText(display.headline));
     p.promptLabel->setText(uiText(display.prompt));
     if (!balloon.empty()) {
-        c_.tray.showBalloon(uiText(balloonTitle()), uiText(balloon), 5000);
+        parts_.tray.showBalloon(uiText(balloonTitle()), uiText(balloon), 5000);
     }
-    c_.tray.setToolTip(uiText(trayTipFirstLine()));
-    c_.tray.setToolTip(uiText(trayTipFirstLine() + display.tipTail));
+    parts_.tray.setToolTip(uiText(trayTipFirstLine()));
+    parts_.tray.setToolTip(uiText(trayTipFirstLine() + display.tipTail));
 
-    if (state == DisplayState::Idle && !c_.floating.isLessonRunning()) {
+    if (state == DisplayState::Idle && !parts_.floating.isLessonRunning()) {
         hold.held = false;
-        c_.floating.hide();
-        c_.floating.setPagePeriod(0);
+        parts_.floating.hide();
+        parts_.floating.setPagePeriod(0);
         p.trayFloatingAction->setText(QStringLiteral("显示悬浮窗"));
     }
     p.skipLabel->setVisible(state == DisplayState::NextClass);
@@ -257,21 +274,21 @@ void ScheduleScan::showDisplayState(FloatingHold& hold) {
 }
 
 void ScheduleScan::testReminders(int selectedRow, bool recounting, FloatingHold& hold) {
-    ProgramState& s = c_.state;
+    ProgramState& s = parts_.state;
     if (!rowIsToday(row(selectedRow), s.todayWeekday)) {
         return;
     }
     // The panel leaves always-on-top only while a toast is up: switched off and on
     // again with nothing in between, the teacher would see no difference.
 
-    LocalDateTime now = c_.clock.now();
-    const int lead = c_.settings.reminderLeadFromStore();
+    LocalDateTime now = parts_.bell.now();
+    const int lead = parts_.settings.reminderLeadFromStore();
     if (const std::string next = row(s.nextTaskRow); isFiveMinutesBefore(next, now.hour, now.minute, lead)) {
         showHeldWindowsBeforeToast(hold);
         showClassToast(next, classToastMessage(ScheduleEntryLine::className(next), false, lead));
     }
 
-    now = c_.clock.now();
+    now = parts_.bell.now();
     const std::string next = row(s.nextTaskRow);
     if (isStartMinute(next, now.hour, now.minute)) {
         // Any scan in the start minute finds the class here (start-up, the timer, a
@@ -280,9 +297,9 @@ void ScheduleScan::testReminders(int selectedRow, bool recounting, FloatingHold&
         const std::string start = clockMinuteText(now.hour, now.minute) + "#" + std::to_string(s.nextTaskRow);
         const bool firstTime = start != s.announcedStart;
         s.announcedStart = start;
-        const QString ringPath = c_.panel.ringPathEdit->text();
+        const QString ringPath = parts_.panel.ringPathEdit->text();
         if (firstTime && !ringPath.isEmpty()) {
-            c_.ring.play(ringPath);
+            parts_.ring.play(ringPath);
         }
         s.inClassRow = s.nextTaskRow;
         if (firstTime || recounting) {
@@ -292,23 +309,23 @@ void ScheduleScan::testReminders(int selectedRow, bool recounting, FloatingHold&
             showHeldWindowsBeforeToast(hold);
             showClassToast(next, classToastMessage(ScheduleEntryLine::className(next), true));
         }
-        c_.panel.promptLabel->setText(
+        parts_.panel.promptLabel->setText(
             uiText(classStartedPrompt(ScheduleEntryLine::className(next), ScheduleEntryLine::startTimeText(next))));
     }
-    if (!c_.panel.isAlwaysOnTop()) {
-        c_.panel.setAlwaysOnTop(true);
+    if (!parts_.panel.isAlwaysOnTop()) {
+        parts_.panel.setAlwaysOnTop(true);
     }
 }
 
 void ScheduleScan::showClassToast(const std::string& line, const std::string& message) {
-    ProgramState& s = c_.state;
+    ProgramState& s = parts_.state;
     s.toastRepeatPending = false;
-    ToastOptions options = c_.toastTemplate;
+    ToastOptions options = parts_.toast;
     options.message = uiText(message);
     options.newsMode = false;
-    options.ring = &c_.ring;
+    options.ring = &parts_.ring;
     // The toast never holds the program: the teacher may start the lesson while it is up.
-    if (NotificationToast::open(std::move(options)) == ToastClose::TimedOut && !c_.floating.isLessonRunning()) {
+    if (NotificationToast::open(std::move(options)) == ToastClose::TimedOut && !parts_.floating.isLessonRunning()) {
         // Not acknowledged: it comes back at the end of the following scans until the teacher clicks it.
         s.toastRepeatPending = true;
         s.toastRepeatLine = line;
@@ -316,21 +333,22 @@ void ScheduleScan::showClassToast(const std::string& line, const std::string& me
 }
 
 void ScheduleScan::repeatClassToast() {
-    ProgramState& s = c_.state;
+    ProgramState& s = parts_.state;
     s.toastRepeatPending = false;
     const std::string line = s.toastRepeatLine;
     // The class as the list holds it now: a class skipped, deleted or edited meanwhile is not reminded.
     bool listed = false;
-    for (int r = 0; r < c_.scheduleList.rowCount() && !listed; ++r) {
+    for (int r = 0; r < parts_.scheduleList.rowCount() && !listed; ++r) {
         listed = row(r) == line;
     }
     const std::string name = ScheduleEntryLine::className(line);
-    if (!listed || name.empty() || c_.floating.isLessonRunning()) {
+    if (!listed || name.empty() || parts_.floating.isLessonRunning()) {
         return;
     }
-    const LocalDateTime now = c_.clock.now();
+    const LocalDateTime now = parts_.bell.now();
     const int start = ScheduleEntryLine::startHour(line) * 60 + ScheduleEntryLine::startMinute(line);
-    const ToastRepeat repeat = toastRepeatAt(start, now.hour * 60 + now.minute, c_.settings.lessonLengthFromStore());
+    const ToastRepeat repeat =
+        toastRepeatAt(start, now.hour * 60 + now.minute, parts_.settings.lessonLengthFromStore());
     switch (repeat.kind) {
     case ToastRepeat::Kind::None:
         return;
@@ -347,20 +365,20 @@ void ScheduleScan::writeGreeting() {
     // The greeting is the computer's day: its date, its weekday and that date's
     // special-day note. Only the reminders follow the bell, so near midnight the
     // two may name different days; the greeting never mixes them.
-    const LocalDateTime now = c_.clock.computerClock().now();
-    const ProgramState& s = c_.state;
+    const LocalDateTime now = parts_.bell.computerClock().now();
+    const ProgramState& s = parts_.state;
     const bool reminderDay = now.year == s.dayYear && now.month == s.dayMonth && now.day == s.dayOfMonth;
     const int classesOf =
-        reminderDay ? s.todayWeekday : classesWeekdayFor(now, specialDaysInForce(c_.table, s.schoolDays));
+        reminderDay ? s.todayWeekday : classesWeekdayFor(now, specialDaysInForce(parts_.table, s.schoolDays));
     const std::string note = specialDayNote(classesOf, now.weekday);
-    c_.panel.greetingLabel->setText(uiText(greetingText(now.hour, now.month, now.day, now.weekday) + note));
+    parts_.panel.greetingLabel->setText(uiText(greetingText(now.hour, now.month, now.day, now.weekday) + note));
 }
 
 void ScheduleScan::writeCounters(const WeekOfDay& thisWeek) {
-    const ScheduleDatabase::DayFields today = c_.table.readDay(c_.state.todayWeekday);
+    const ScheduleDatabase::DayFields today = parts_.table.readDay(parts_.state.todayWeekday);
     const auto storedToday = static_cast<int>(
         std::count_if(today.begin(), today.end(), [&](const std::string& line) { return thisWeek.runs(line); }));
-    c_.panel.counterLabel->setText(uiText(classCounterText(c_.state.tasksPassedToday, storedToday)));
+    parts_.panel.counterLabel->setText(uiText(classCounterText(parts_.state.tasksPassedToday, storedToday)));
 }
 
 } // namespace tidelark

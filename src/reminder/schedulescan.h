@@ -1,45 +1,23 @@
 #pragma once
 
-#include "reminder/notificationtoast.h"
+#include "program/programparts.h"
+
+#include <QObject>
 
 #include <functional>
 #include <string>
 
 namespace tidelark {
 
-class Clock;
-class FloatingStatusWindow;
-class MainPanel;
-class RingPlayer;
-class ScheduleDatabase;
-class ScheduleList;
-class SettingsStore;
-class TrayIcon;
-struct ProgramState;
 struct WeekOfDay;
-
-// Everything the scan reads and writes.
-struct ScanContext {
-    ProgramState& state;
-    MainPanel& panel;
-    ScheduleList& scheduleList; // the working copy of the schedule
-    FloatingStatusWindow& floating;
-    TrayIcon& tray;
-    ScheduleDatabase& table;
-    const SettingsStore& settings;
-    const Clock& clock;
-    RingPlayer& ring;
-    // How a toast is shown (display time, link opener, screen); the scan fills in the message.
-    ToastOptions toastTemplate;
-    // Starts the news fetch when the news line is empty; may be empty.
-    std::function<void()> startNewsFetch;
-};
 
 // The once-a-minute walk over today's classes that chooses the next class,
 // rings and reminds, and refreshes every status text.
-class ScheduleScan {
+class ScheduleScan : public QObject {
+    Q_OBJECT
 public:
-    explicit ScheduleScan(ScanContext context);
+    // `startNewsFetch` starts the news fetch when the news line is empty; may be empty.
+    ScheduleScan(const ProgramParts& parts, std::function<void()> startNewsFetch, QObject* parent = nullptr);
 
     // The scan timer's tick: runs the scan when the clock has reached a new minute.
     void onTimerTick();
@@ -50,6 +28,11 @@ public:
     void showClassToast(const std::string& line, const std::string& message);
     // Greeting and date on the main panel.
     void writeGreeting();
+
+signals:
+    // The scan timer ticked and the scan, if the minute was new, has run (not after a
+    // call of onTimerTick from elsewhere).
+    void ticked();
 
 private:
     void startNewDayIfDateChanged();
@@ -71,7 +54,8 @@ private:
     void repeatClassToast();
     std::string row(int index) const;
 
-    ScanContext c_;
+    ProgramParts parts_;
+    std::function<void()> startNewsFetch_;
 };
 
 } // namespace tidelark

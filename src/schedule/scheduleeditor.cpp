@@ -2,7 +2,7 @@
 
 #include "calendar/weekrules.h"
 #include "platform/clock.h"
-#include "reminder/programstate.h"
+#include "program/programstate.h"
 #include "schedule/schedulelist.h"
 #include "store/entryline.h"
 #include "store/scheduledatabase.h"

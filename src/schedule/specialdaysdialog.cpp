@@ -2,7 +2,7 @@
 
 #include "calendar/specialdays.h"
 #include "platform/bellclock.h"
-#include "reminder/programstate.h"
+#include "program/programstate.h"
 #include "schedule/schedulelist.h"
 #include "schoolfeed/schoolfeedpoller.h"
 #include "schoolfeed/schooltimetables.h"

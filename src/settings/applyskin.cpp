@@ -1,7 +1,7 @@
 #include "settings/applyskin.h"
 
 #include "panel/mainpanel.h"
-#include "reminder/programstate.h"
+#include "program/programstate.h"
 #include "settings/skins.h"
 #include "store/scheduledatabase.h"
 #include "text/gbk.h"

@@ -4,7 +4,7 @@
 #include "panel/trayicon.h"
 #include "platform/autostart.h"
 #include "platform/ringplayer.h"
-#include "reminder/programstate.h"
+#include "program/programstate.h"
 #include "settings/applyskin.h"
 #include "settings/settingsartwork.h"
 #include "settings/settingsrules.h"
@@ -82,7 +82,8 @@ const std::array<const char*, 6>& SettingsWindow::skinNames() {
     return names;
 }
 
-SettingsWindow::SettingsWindow(SettingsContext context, QWidget* parent) : QDialog(parent), c_(std::move(context)) {
+SettingsWindow::SettingsWindow(const ProgramParts& parts, SettingsInputs inputs, QWidget* parent)
+    : QDialog(parent), parts_(parts), in_(std::move(inputs)) {
     setObjectName(QStringLiteral("SettingsWindow"));
     setWindowTitle(QStringLiteral("设置"));
     setFixedSize(kWidth, kHeight);
@@ -220,7 +221,7 @@ void SettingsWindow::buildOtherPage(QWidget* page) {
 }
 
 void SettingsWindow::loadStoredSettings() {
-    const SettingsStore& s = c_.settings;
+    const SettingsStore& s = parts_.settings;
     // 1. The skins page is the one marked.
     pageButtons[0]->setMarked(true);
 
@@ -233,7 +234,7 @@ void SettingsWindow::loadStoredSettings() {
     setMinutesBoxLook(healthCheck->isChecked());
 
     // 3. Ring: the path the panel holds for this run.
-    ringEdit->setText(c_.panel.ringPathEdit->text());
+    ringEdit->setText(parts_.panel.ringPathEdit->text());
     if (ringEdit->text().isEmpty()) {
         ringEdit->setText(ringPrompt());
         setTextColour(ringEdit, kPromptGrey);
@@ -291,21 +292,21 @@ void SettingsWindow::chooseRing() {
             folder = QString::fromStdString(parent.string());
         }
     }
-    if (folder.isEmpty() && !c_.ringFolder.empty()) {
-        folder = QString::fromStdString(c_.ringFolder.string());
+    if (folder.isEmpty() && !in_.ringFolder.empty()) {
+        folder = QString::fromStdString(in_.ringFolder.string());
     }
-    const QString file =
-        c_.dialogs.chooseFile(this, QStringLiteral("选择提醒铃声"), folder, QStringLiteral("mp3文件（*.mp3）|*.mp3"));
+    const QString file = parts_.dialogs.chooseFile(this, QStringLiteral("选择提醒铃声"), folder,
+                                                   QStringLiteral("mp3文件（*.mp3）|*.mp3"));
     // A cancelled dialog keeps the ring the box already holds.
     if (file.isEmpty()) {
         return;
     }
     if (!toGbk(file)) {
-        c_.dialogs.message(this, QStringLiteral("提示"),
-                           QStringLiteral("这个铃声文件的路径中有本程序无法保存的字符：\n%1\n"
-                                          "请把文件改名或放到名称只含常用字符的文件夹后再选择。铃声设置没有改变。")
-                               .arg(file),
-                           Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
+        parts_.dialogs.message(this, QStringLiteral("提示"),
+                               QStringLiteral("这个铃声文件的路径中有本程序无法保存的字符：\n%1\n"
+                                              "请把文件改名或放到名称只含常用字符的文件夹后再选择。铃声设置没有改变。")
+                                   .arg(file),
+                               Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
         return;
     }
     ringEdit->setText(file);
@@ -322,10 +323,10 @@ void SettingsWindow::togglePreview() {
         return;
     }
     const QString file = ringEdit->text();
-    if (c_.ring == nullptr || file.isEmpty() || file == ringPrompt()) {
+    if (file.isEmpty() || file == ringPrompt()) {
         return;
     }
-    c_.ring->play(file);
+    parts_.ring.play(file);
     previewing_ = true;
     previewButton->setText(QStringLiteral("停止"));
 }
@@ -335,9 +336,7 @@ void SettingsWindow::stopPreview() {
         return;
     }
     previewing_ = false;
-    if (c_.ring != nullptr) {
-        c_.ring->stop();
-    }
+    parts_.ring.stop();
     previewButton->setText(QStringLiteral("试听"));
 }
 
@@ -365,10 +364,10 @@ bool SettingsWindow::storeSettings(QStringList& notSaved) {
     // Values the store cannot keep are refused before anything is written.
     const std::string minutes = toGbk(minutesEdit->text()).value_or(std::string());
     if (healthCheck->isChecked() && !healthMinutesFit(minutes)) {
-        c_.dialogs.message(this, QStringLiteral("提示"),
-                           QStringLiteral("健康提醒的间隔最长为%1分钟，请输入一个较小的数字。设置没有保存。")
-                               .arg(SettingsStore::kMaxHealthMinutes),
-                           Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
+        parts_.dialogs.message(this, QStringLiteral("提示"),
+                               QStringLiteral("健康提醒的间隔最长为%1分钟，请输入一个较小的数字。设置没有保存。")
+                                   .arg(SettingsStore::kMaxHealthMinutes),
+                               Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
         selectPage(1);
         return false;
     }
@@ -376,32 +375,33 @@ bool SettingsWindow::storeSettings(QStringList& notSaved) {
     const bool hasRing = ringText != ringPrompt();
     const auto ring = toGbk(hasRing ? ringText : QString());
     if (!ring) {
-        c_.dialogs.message(this, QStringLiteral("提示"),
-                           QStringLiteral("铃声文件的路径中有本程序无法保存的字符，请重新选择铃声文件。设置没有保存。"),
-                           Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
+        parts_.dialogs.message(
+            this, QStringLiteral("提示"),
+            QStringLiteral("铃声文件的路径中有本程序无法保存的字符，请重新选择铃声文件。设置没有保存。"),
+            Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
         selectPage(2);
         return false;
     }
 
-    const SettingsStore& s = c_.settings;
+    const SettingsStore& s = parts_.settings;
     // 1. Health reminder: stored, and the timer follows at once.
     const std::string storedMinutes = healthCheck->isChecked() ? minutes : std::string();
     if (!s.writeSettingText(SettingsStore::kHealthPeriodFile, storedMinutes)) {
         notSaved << QStringLiteral("健康提示");
     }
-    c_.health.setPeriod(healthPeriodFromText(storedMinutes));
+    in_.health.setPeriod(healthPeriodFromText(storedMinutes));
 
     // 2. Ring.
     if (!s.writeSettingText(SettingsStore::kRingFile, *ring)) {
         notSaved << QStringLiteral("提醒铃声");
     }
-    c_.panel.ringPathEdit->setText(hasRing ? ringText : QString());
+    parts_.panel.ringPathEdit->setText(hasRing ? ringText : QString());
 
     // 3. Skin, tested in this order; with none chosen nothing is written.
     static const std::array<size_t, 6> kOrder{4, 3, 1, 0, 5, 2}; // 白紫, 白蓝, 白绿, 白黑, 绿白青, 橙黄
     for (size_t i : kOrder) {
         if (skinButtons[i]->isChecked()) {
-            if (!applySkin(gbk(skinNames()[i]), SkinCaller::SettingsWindow, c_.panel, c_.state, c_.table)) {
+            if (!applySkin(gbk(skinNames()[i]), SkinCaller::SettingsWindow, parts_.panel, parts_.state, parts_.table)) {
                 notSaved << QStringLiteral("背景皮肤");
             }
             break;
@@ -410,12 +410,12 @@ bool SettingsWindow::storeSettings(QStringList& notSaved) {
 
     // 4. Start with the desktop. The mirror file says "1" unless the entry could not be written.
     if (autostartCheck->isChecked()) {
-        if (c_.autostart.add() == Autostart::Result::Failed ||
+        if (in_.autostart.add() == Autostart::Result::Failed ||
             !s.writeSettingText(SettingsStore::kAutostartFile, "1")) {
             notSaved << QStringLiteral("开机时自动启动");
         }
     } else {
-        const bool removed = c_.autostart.remove();
+        const bool removed = in_.autostart.remove();
         if (!s.deleteSettingFile(SettingsStore::kAutostartFile) || !removed) {
             notSaved << QStringLiteral("开机时自动启动");
         }
@@ -454,13 +454,13 @@ bool SettingsWindow::storeSettings(QStringList& notSaved) {
 
 void SettingsWindow::announce(const QStringList& notSaved) {
     if (notSaved.isEmpty()) {
-        c_.tray.showBalloon(QStringLiteral("提示"), QStringLiteral("设置成功"), 2500);
+        parts_.tray.showBalloon(QStringLiteral("提示"), QStringLiteral("设置成功"), 2500);
         return;
     }
-    c_.dialogs.message(this, QStringLiteral("提示"),
-                       QStringLiteral("以下设置没能保存：%1\n请检查程序所在的文件夹是否可以写入，然后再设置一次。")
-                           .arg(notSaved.join(QStringLiteral("、"))),
-                       Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
+    parts_.dialogs.message(this, QStringLiteral("提示"),
+                           QStringLiteral("以下设置没能保存：%1\n请检查程序所在的文件夹是否可以写入，然后再设置一次。")
+                               .arg(notSaved.join(QStringLiteral("、"))),
+                           Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
 }
 
 void SettingsWindow::apply() {

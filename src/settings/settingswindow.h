@@ -1,5 +1,7 @@
 #pragma once
 
+#include "program/programparts.h"
+
 #include <QAbstractButton>
 #include <QDialog>
 #include <QPixmap>
@@ -48,18 +50,11 @@ private:
     bool marked_ = false;
 };
 
-// What the settings window reads and changes.
-struct SettingsContext {
-    SettingsStore& settings;
-    ScheduleDatabase& table;
-    MainPanel& panel;
-    ProgramState& state;
-    TrayIcon& tray;
-    Dialogs& dialogs;
+// What the settings window changes besides the program's shared parts.
+struct SettingsInputs {
     Autostart& autostart;
     HealthReminder& health;
     std::filesystem::path ringFolder; // the rings that come with the program; empty when none
-    RingPlayer* ring = nullptr;       // plays the chosen ring for the teacher to hear; may be null
 };
 
 // The one place where the teacher changes the settings: the panel's skin, the
@@ -74,7 +69,7 @@ public:
     // How long Apply rests after use, so a second click does not store twice.
     static constexpr int kApplyPauseMs = 2500;
 
-    explicit SettingsWindow(SettingsContext context, QWidget* parent = nullptr);
+    SettingsWindow(const ProgramParts& parts, SettingsInputs inputs, QWidget* parent = nullptr);
 
     // 0 skins, 1 health reminder, 2 ring, 3 other settings.
     void selectPage(int page);
@@ -131,7 +126,8 @@ private:
     // The balloon "设置成功", or one message naming what could not be saved.
     void announce(const QStringList& notSaved);
 
-    SettingsContext c_;
+    ProgramParts parts_;
+    SettingsInputs in_;
     QPixmap column_;
     bool previewing_ = false;
 };

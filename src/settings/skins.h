@@ -1,5 +1,8 @@
 #pragma once
 
+// The close button's choice is offered beside the skins in the settings window.
+#include "panel/panelrules.h"
+
 #include <string>
 #include <string_view>
 
@@ -10,9 +13,5 @@ namespace tidelark {
 // "白色"; "绿白青" gives "黑色"; any other name is no skin (empty colour).
 bool isSkinName(std::string_view gbkName);
 std::string skinTextColourFor(std::string_view gbkName);
-
-// What the main panel's close button does, by the text of "exit SET.dll".
-enum class CloseBehaviour { HideOnly, HideAndExit, Nothing };
-CloseBehaviour closeBehaviourFor(std::string_view storedText);
 
 } // namespace tidelark

@@ -1,6 +1,6 @@
 #include "panel/windoweffects.h"
 #include "reminder/floatingstatuswindow.h"
-#include "reminder/programstate.h"
+#include "program/programstate.h"
 #include "schedule/schedulelist.h"
 #include "store/entryline.h"
 #include "store/scheduledatabase.h"

@@ -6,7 +6,7 @@
 #include "panel/trayicon.h"
 #include "panel/windoweffects.h"
 #include "reminder/floatingstatuswindow.h"
-#include "reminder/programstate.h"
+#include "program/programstate.h"
 #include "reminder/schedulescan.h"
 #include "schedule/schedulelist.h"
 #include "store/settingsstore.h"

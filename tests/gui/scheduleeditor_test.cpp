@@ -3,7 +3,7 @@
 #include "apphost.h"
 
 #include "calendar/weekrules.h"
-#include "reminder/programstate.h"
+#include "program/programstate.h"
 #include "schedule/schedulelist.h"
 #include "store/entryline.h"
 #include "store/scheduledatabase.h"
