@@ -2,14 +2,15 @@
 
 #include "online/endpoints.h"
 #include "online/fetch.h"
+#include "panel/panelcommands.h"
 #include "platform/autostart.h"
 #include "platform/ringplayer.h"
 #include "platform/screencapture.h"
-#include "panel/panelcommands.h"
 #include "program/programparts.h"
 #include "program/programstate.h"
 #include "reminder/notificationtoast.h"
 #include "schoolfeed/schoolfeed.h"
+#include "schoolfeed/schoolfeedconfig.h"
 
 #include <QObject>
 #include <QPointer>

@@ -22,6 +22,8 @@ constexpr std::array<Key, 4> kKeys{Key{"news", &Endpoints::news}, Key{"weather",
                                    Key{"update_notes", &Endpoints::updateNotes},
                                    Key{"update_archive", &Endpoints::updateArchive}};
 
+} // namespace
+
 bool isWebAddress(const QString& text) {
     const QUrl url(text, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
@@ -29,15 +31,12 @@ bool isWebAddress(const QString& text) {
            !url.host().isEmpty();
 }
 
-// A value with a comma comes back from QSettings as a list: it is one address all the same.
-QString addressText(const QVariant& value) {
+QString configuredText(const QVariant& value) {
     if (value.typeId() == QMetaType::QStringList) {
         return value.toStringList().join(QLatin1Char(',')).trimmed();
     }
     return value.toString().trimmed();
 }
-
-} // namespace
 
 Endpoints Endpoints::built() {
     return Endpoints{TIDELARK_NEWS_URL, TIDELARK_WEATHER_URL, TIDELARK_UPDATE_NOTES_URL, TIDELARK_UPDATE_ARCHIVE_URL};
@@ -80,7 +79,7 @@ EndpointsReading readEndpoints(const Endpoints& defaults, const std::vector<std:
             if (decided[i] || !settings.contains(key)) {
                 continue;
             }
-            const QString address = addressText(settings.value(key));
+            const QString address = configuredText(settings.value(key));
             if (!address.isEmpty() && !isWebAddress(address)) {
                 reading.problems.push_back(file.string() + ": [endpoints] " + kKeys[i].name + " = \"" +
                                            address.toStdString() + "\" is not an http or https address; ignored");
@@ -92,55 +91,6 @@ EndpointsReading readEndpoints(const Endpoints& defaults, const std::vector<std:
         settings.endGroup();
     }
     return reading;
-}
-
-SchoolFeedConfigReading readSchoolFeedConfig(const std::vector<std::filesystem::path>& configDirectories) {
-    SchoolFeedConfigReading reading;
-    bool feedDecided = false;
-    bool keyDecided = false;
-    for (const std::filesystem::path& dir : configDirectories) {
-        const std::filesystem::path file = dir / "Tidelark" / "tidelark.conf";
-        std::error_code error;
-        if (!std::filesystem::is_regular_file(file, error)) {
-            continue;
-        }
-        QSettings settings(QString::fromStdString(file.string()), QSettings::IniFormat);
-        if (settings.status() != QSettings::NoError) {
-            continue; // told once already by the [endpoints] reading
-        }
-        settings.beginGroup(QStringLiteral("school"));
-        for (const QString& name : settings.childKeys()) {
-            if (name != QLatin1String("feed") && name != QLatin1String("public_key")) {
-                reading.problems.push_back(file.string() + ": [school] has no key \"" + name.toStdString() +
-                                           "\" (feed, public_key); ignored");
-            }
-        }
-        if (!feedDecided && settings.contains(QStringLiteral("feed"))) {
-            const QString address = addressText(settings.value(QStringLiteral("feed")));
-            if (!address.isEmpty() && !isWebAddress(address)) {
-                reading.problems.push_back(file.string() + ": [school] feed = \"" + address.toStdString() +
-                                           "\" is not an http or https address; ignored");
-            } else {
-                reading.config.feed = address.toStdString();
-                feedDecided = true;
-            }
-        }
-        if (!keyDecided && settings.contains(QStringLiteral("public_key"))) {
-            const std::filesystem::path key = addressText(settings.value(QStringLiteral("public_key"))).toStdString();
-            reading.config.publicKey = key.empty() || key.is_absolute() ? key : file.parent_path() / key;
-            keyDecided = true;
-        }
-        settings.endGroup();
-    }
-    return reading;
-}
-
-SchoolFeedConfig configuredSchoolFeed() {
-    SchoolFeedConfigReading reading = readSchoolFeedConfig(configurationDirectories());
-    for (const std::string& problem : reading.problems) {
-        qWarning("tidelark: %s", problem.c_str());
-    }
-    return reading.config;
 }
 
 std::vector<std::filesystem::path> configurationDirectories() {

@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+class QString;
+class QVariant;
+
 namespace tidelark {
 
 // The addresses of the school's services, full http or https URLs. An address that
@@ -41,29 +44,15 @@ struct EndpointsReading {
 // An empty value sets the address empty (the service is not used).
 EndpointsReading readEndpoints(const Endpoints& defaults, const std::vector<std::filesystem::path>& configDirectories);
 
-// Where this computer finds its school's feed: the [school] group of the same
-// files. `feed` is the base URL of the folder holding feed.json, `public_key` the
-// path of the school's public key (PEM; a relative path is taken from the
-// configuration file's own folder). Without both, nothing of the feed runs.
-struct SchoolFeedConfig {
-    std::string feed;
-    std::filesystem::path publicKey;
-
-    bool isSet() const { return !feed.empty() && !publicKey.empty(); }
-};
-
-struct SchoolFeedConfigReading {
-    SchoolFeedConfig config;
-    std::vector<std::string> problems;
-};
-
-// Each key from the first file that names it well, as for [endpoints].
-SchoolFeedConfigReading readSchoolFeedConfig(const std::vector<std::filesystem::path>& configDirectories);
-// The same from the system's configuration directories, problems written to the log.
-SchoolFeedConfig configuredSchoolFeed();
-
 // The configuration directories, most important first: the user's ($XDG_CONFIG_HOME,
 // ~/.config), then the system's ($XDG_CONFIG_DIRS, /etc/xdg).
 std::vector<std::filesystem::path> configurationDirectories();
+
+// Shared by every reader of "Tidelark/tidelark.conf".
+// Whether `text` is an http or https address with a host.
+bool isWebAddress(const QString& text);
+// A value as the file wrote it: QSettings hands back a value with a comma as a
+// list, and it is one text all the same.
+QString configuredText(const QVariant& value);
 
 } // namespace tidelark

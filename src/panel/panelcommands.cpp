@@ -8,9 +8,9 @@
 #include "store/settingsstore.h"
 
 #include <QAbstractButton>
-#include <QToolButton>
 #include <QAction>
 #include <QCoreApplication>
+#include <QToolButton>
 
 namespace tidelark {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "online/endpoints.h"
 #include "online/fetch.h"
 #include "schoolfeed/schoolfeed.h"
+#include "schoolfeed/schoolfeedconfig.h"
 
 #include <atomic>
 #include <filesystem>

@@ -1,5 +1,6 @@
 #include "online/endpoints.h"
 
+#include "schoolfeed/schoolfeedconfig.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
