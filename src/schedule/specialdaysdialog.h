@@ -1,12 +1,13 @@
 #pragma once
 
-#include "exchange/cses.h"
+#include "exchange/scheduleexchangepage.h"
 
 #include <QDate>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QCalendarWidget;
 class QCheckBox;
@@ -82,7 +83,7 @@ public:
     QLabel* schoolFeedLabel;            // 标签学校数据, hidden without a feed
     QComboBox* schoolTimetableBox;      // 组合框学校课表: the school's timetables
     QPushButton* schoolTimetableButton; // 按钮从学校课表导入
-    // Import page: the questions about the chosen file.
+    // Import page (the exchange's): the questions about the chosen file.
     QLabel* importFileLabel;         // 标签导入文件
     QLineEdit* importClassEdit;      // 编辑框导入班级
     QListWidget* importSubjects;     // 列表框导入科目
@@ -93,17 +94,13 @@ public:
     QPushButton* importCancelButton; // 按钮取消导入
 
 public slots:
-    void importSchedule(); // asks for a file, reads it and asks what to take
-    // The same questions for the chosen timetable of the school's feed; what is
-    // taken is remembered, so a later version of the file can be offered.
-    void importSchoolTimetable();
-    void exportSchedule(); // asks where, writes the week
-    void confirmImport();  // stores what the teacher chose
     void removeSelectedDay();
 
 private:
     void buildMainPage(QWidget* page);
-    void buildImportPage(QWidget* page);
+    void buildExchangePage();
+    std::vector<OfferedTimetable> offeredTimetables() const;
+    void importSchoolTimetable();
     void showRules();
     void showRuleOfSelectedDate();
     void changeRule(const QDate& date, std::optional<int> classesOf);
@@ -111,17 +108,11 @@ private:
     void changeTermStart();
     void showTermStart();
     void showTermWeek();
-    void readImportFile();
-    void askAboutPending(const QString& fileName);
-    void storeChosenClasses();
     void tell(const QString& text, bool failed);
     QDate today() const;
 
     SpecialDaysContext c_;
-    std::optional<CsesTimetable> pending_; // the file read for import, while the questions are open
-    bool pendingWasGbk_ = false;           // that file was read as GBK
-    std::string pendingSchoolFile_;        // the school's timetable being imported, with its SHA-256
-    std::string pendingSchoolSha_;
+    ScheduleExchangePage* exchange_;
 };
 
 } // namespace tidelark
