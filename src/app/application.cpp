@@ -25,6 +25,7 @@
 #include "schedule/schedulelist.h"
 #include "schedule/specialdaysdialog.h"
 #include "schoolfeed/schoolfeedpoller.h"
+#include "schoolfeed/schoolfeedstrip.h"
 #include "schoolfeed/schooltimetables.h"
 #include "settings/applyskin.h"
 #include "settings/settingswindow.h"
@@ -467,19 +468,32 @@ void Application::openSettings() {
 
 void Application::openSpecialDays() {
     if (specialDays_ == nullptr) {
+        SchoolFeedStrip* strip = schoolFeed_ ? new SchoolFeedStrip(*schoolFeed_) : nullptr;
+        SpecialDaysContext in{
+            .table = *table_,
+            .state = state_,
+            .scheduleList = *scheduleList_,
+            .bell = *bellClock_,
+            .dialogs = *dialogs_,
+            .runScan = [this] { scan_->run(); },
+            .lessonLength = [this] { return settings_->lessonLengthFromStore(); },
+            .schoolFeedStrip = strip,
+            .offeredTimetables =
+                [this] {
+                    return schoolFeed_ && schoolFeed_->content() ? offeredTimetables(*schoolFeed_->content())
+                                                                 : std::vector<OfferedTimetable>{};
+                },
+            .rememberOffered =
+                [this](const OfferedTimetable& taken, const CsesImportChoice& choice,
+                       const std::vector<std::string>& lines) {
+                    return rememberSchoolTimetablePick(*table_, taken, choice, lines);
+                },
+        };
         // A window of the panel's: it opens over the panel and stays above it, on top as the panel is.
-        const auto runScan = [this] {
-            scan_->run();
-        };
-        const auto lessonLength = [this] {
-            return settings_->lessonLengthFromStore();
-        };
-        const auto schoolFeed = [this]() -> const SchoolFeedPoller* {
-            return schoolFeed_.get();
-        };
-        specialDays_ = new SpecialDaysDialog(SpecialDaysContext{*table_, state_, *scheduleList_, *bellClock_, *dialogs_,
-                                                                runScan, lessonLength, schoolFeed},
-                                             panel_.get());
+        specialDays_ = new SpecialDaysDialog(std::move(in), panel_.get());
+        if (strip != nullptr) {
+            connect(strip, &SchoolFeedStrip::changed, specialDays_, &SpecialDaysDialog::showSchoolFeed);
+        }
     }
     specialDays_->showAndRaise();
 }
@@ -523,11 +537,6 @@ void Application::startSchoolFeed() {
     schoolFeed_ = std::make_unique<SchoolFeedPoller>(config, dataDir_ / "school-feed.json", *clock_,
                                                      env_.schoolFeedFetchLimits, env_.pollRandom);
     connect(schoolFeed_.get(), &SchoolFeedPoller::contentChanged, this, &Application::applySchoolFeed);
-    connect(schoolFeed_.get(), &SchoolFeedPoller::checkFinished, this, [this] {
-        if (specialDays_ != nullptr) {
-            specialDays_->showSchoolFeed();
-        }
-    });
     schoolFeed_->start();
 }
 

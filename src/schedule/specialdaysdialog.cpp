@@ -5,8 +5,6 @@
 #include "platform/bellclock.h"
 #include "reminder/programstate.h"
 #include "schedule/schedulelist.h"
-#include "schoolfeed/schoolfeedpoller.h"
-#include "schoolfeed/schooltimetables.h"
 #include "store/scheduledatabase.h"
 #include "ui/dialogs.h"
 #include "ui/placed.h"
@@ -20,7 +18,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -164,15 +161,16 @@ void SpecialDaysDialog::buildMainPage(QWidget* page) {
     importButton = placedButton(page, "按钮导入课表", {16, 376, 160, 28}, QStringLiteral("导入课表（CSES）…"));
     exportButton = placedButton(page, "按钮导出课表", {186, 376, 160, 28}, QStringLiteral("导出课表（CSES）…"));
     closeButton = placedButton(page, "按钮关闭", {484, 376, 100, 28}, QStringLiteral("关闭"));
-    schoolFeedLabel = placedLabel(page, "标签学校数据", {16, kHeight, 360, kSchoolFeedHeight - 8}, QString());
+    // The school feed's strip, the window's from now on; without a feed its place stays empty.
+    QLabel* strip = c_.schoolFeedStrip != nullptr ? c_.schoolFeedStrip : new QLabel;
+    strip->setParent(page);
+    schoolFeedLabel = placed(strip, "标签学校数据", {16, kHeight, 360, kSchoolFeedHeight - 8});
     schoolTimetableBox = placed(new QComboBox(page), "组合框学校课表", {384, kHeight, 200, 24});
     schoolTimetableButton =
         placedButton(page, "按钮从学校课表导入", {384, kHeight + 28, 200, 26}, QStringLiteral("从学校课表导入…"));
     schoolTimetableBox->hide();
     schoolTimetableButton->hide();
     connect(schoolTimetableButton, &QPushButton::clicked, this, &SpecialDaysDialog::importSchoolTimetable);
-    schoolFeedLabel->setWordWrap(true);
-    schoolFeedLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     schoolFeedLabel->hide();
 
     connect(calendar, &QCalendarWidget::selectionChanged, this, &SpecialDaysDialog::showRuleOfSelectedDate);
@@ -197,15 +195,11 @@ void SpecialDaysDialog::buildExchangePage() {
         c_.state.firstScanPending = true;
         c_.runScan();
     };
-    const auto rememberOffered = [this](const OfferedTimetable& taken, const CsesImportChoice& choice,
-                                        const std::vector<std::string>& lines) {
-        return rememberSchoolTimetablePick(c_.table, taken, choice, lines);
-    };
     exchange_ = new ScheduleExchangePage({.table = c_.table,
                                           .dialogs = c_.dialogs,
                                           .lessonLength = c_.lessonLength,
                                           .classesAdded = classesAdded,
-                                          .rememberOffered = rememberOffered},
+                                          .rememberOffered = c_.rememberOffered},
                                          pages);
     pages->addWidget(exchange_);
     importFileLabel = exchange_->importFileLabel;
@@ -237,45 +231,9 @@ QDate SpecialDaysDialog::today() const {
 }
 
 void SpecialDaysDialog::showSchoolFeed() {
-    const SchoolFeedPoller* feed = c_.schoolFeed ? c_.schoolFeed() : nullptr;
-    if (feed == nullptr) {
+    if (c_.schoolFeedStrip == nullptr) {
         return;
     }
-    const auto stamp = [](const std::optional<LocalDateTime>& t) {
-        return t ? QStringLiteral("%1-%2-%3 %4:%5")
-                       .arg(t->year)
-                       .arg(t->month, 2, 10, QLatin1Char('0'))
-                       .arg(t->day, 2, 10, QLatin1Char('0'))
-                       .arg(t->hour, 2, 10, QLatin1Char('0'))
-                       .arg(t->minute, 2, 10, QLatin1Char('0'))
-                 : QStringLiteral("尚未检查");
-    };
-    // The school's own time as a teacher reads it ("2027-01-04 07:00 +08:00"), with its zone,
-    // which may differ from the computer's.
-    const auto madeText = [](const std::string& made) {
-        const QString t = QString::fromStdString(made);
-        if (t.isEmpty()) {
-            return QStringLiteral("（还没有可用的数据）");
-        }
-        if (t.size() < 19 || t[10] != QLatin1Char('T')) {
-            return t;
-        }
-        QString zone = t.mid(19);
-        const qsizetype fraction = zone.indexOf(QRegularExpression(QStringLiteral("[^.0-9]")));
-        zone = fraction < 0 ? QString() : zone.mid(fraction);
-        return t.left(10) + QLatin1Char(' ') + t.mid(11, 5) +
-               (zone == QStringLiteral("Z") ? QStringLiteral(" UTC")
-                : zone.isEmpty()            ? QString()
-                                            : QLatin1Char(' ') + zone);
-    };
-    const SchoolFeedStatus& s = feed->status();
-    QString text = QStringLiteral("学校数据：%1\n上次检查：%2\n数据时间：%3")
-                       .arg(QString::fromStdString(s.feed), stamp(s.lastChecked), madeText(s.made));
-    if (!s.lastRefusal.empty()) {
-        text +=
-            QStringLiteral("\n上次拒收（%1）：%2").arg(stamp(s.lastRefusalAt), QString::fromStdString(s.lastRefusal));
-    }
-    schoolFeedLabel->setText(text);
     const QString chosen = schoolTimetableBox->currentText();
     schoolTimetableBox->clear();
     for (const OfferedTimetable& offered : offeredTimetables()) {
@@ -295,9 +253,7 @@ void SpecialDaysDialog::showSchoolFeed() {
 }
 
 std::vector<OfferedTimetable> SpecialDaysDialog::offeredTimetables() const {
-    const SchoolFeedPoller* feed = c_.schoolFeed ? c_.schoolFeed() : nullptr;
-    return feed != nullptr && feed->content() ? tidelark::offeredTimetables(*feed->content())
-                                              : std::vector<OfferedTimetable>{};
+    return c_.offeredTimetables ? c_.offeredTimetables() : std::vector<OfferedTimetable>{};
 }
 
 void SpecialDaysDialog::importSchoolTimetable() {
@@ -312,14 +268,15 @@ void SpecialDaysDialog::importSchoolTimetable() {
 
 void SpecialDaysDialog::showRules() {
     const SpecialDays own = comingDays(loadSpecialDays(c_.table), calendarDate(today()));
-    const SpecialDays coming = comingDays(daysInForce(own, c_.state.schoolDays), calendarDate(today()));
+    const SpecialDays& schoolDays = c_.state.schoolDays;
+    const SpecialDays coming = comingDays(daysInForce(own, schoolDays), calendarDate(today()));
     const QSignalBlocker quiet(comingList);
     comingList->clear();
     calendar->setDateTextFormat(QDate(), QTextCharFormat());
     for (const SpecialDay& day : coming) {
         const bool mine = std::find(own.begin(), own.end(), day) != own.end();
-        const bool school = std::any_of(c_.state.schoolDays.begin(), c_.state.schoolDays.end(),
-                                        [&](const SpecialDay& d) { return d.date == day.date; });
+        const bool school =
+            std::any_of(schoolDays.begin(), schoolDays.end(), [&](const SpecialDay& d) { return d.date == day.date; });
         QString text = uiText(specialDayListText(day));
         if (mine && school) {
             text += QStringLiteral("（自己设置，优先于学校）");

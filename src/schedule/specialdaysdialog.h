@@ -27,7 +27,6 @@ class BellClock;
 class Dialogs;
 class ScheduleDatabase;
 class ScheduleList;
-class SchoolFeedPoller;
 struct ProgramState;
 
 // What the window works on. Everything must outlive it.
@@ -39,16 +38,21 @@ struct SpecialDaysContext {
     Dialogs& dialogs;
     std::function<void()> runScan; // the reminders take in a change at once
     // The school's lesson length in minutes, for the classes' ends in an export; empty: 40.
-    std::function<int()> lessonLength;
-    // The school's feed when one runs, else null (may be empty: no feed).
-    std::function<const SchoolFeedPoller*()> schoolFeed;
+    std::function<int()> lessonLength = {};
+    // On a computer that follows the school's feed, the strip that shows the feed's state: the
+    // window takes it over and places it at its foot. Null without a feed.
+    QLabel* schoolFeedStrip = nullptr;
+    // The timetables the feed offers for import, and where what is taken from one of them is remembered.
+    std::function<std::vector<OfferedTimetable>()> offeredTimetables = {};
+    RememberOffered rememberOffered = {};
 };
 
 // "调休与放假": the teacher marks dates that follow another weekday's classes
 // (make-up working days) or have none (holidays, exam days), sets how far the
-// school's bell is off the computer's clock, and exchanges the week with other
-// class-schedule programs as CSES. Every change is stored in the schedule's file
-// at once; a change for today or an import reaches the reminders at once.
+// school's bell is off the computer's clock and from which week classes alternate,
+// and exchanges the week with other class-schedule programs as CSES. Every change
+// is stored in the schedule's file at once; a change for today or an import
+// reaches the reminders at once.
 class SpecialDaysDialog : public QWidget {
     Q_OBJECT
 public:
@@ -61,8 +65,6 @@ public:
     explicit SpecialDaysDialog(SpecialDaysContext context, QWidget* parent = nullptr);
 
     void showAndRaise();
-    // The school's feed: where from, when last checked, the index's time, the last refusal.
-    void showSchoolFeed();
 
     // The rule of the chosen date as the teacher picks it: 0 照常上课, 1-7 按星期N上课, 8 放假.
     void chooseRuleForSelectedDate(int index);
@@ -80,7 +82,7 @@ public:
     QPushButton* importButton;          // 按钮导入课表
     QPushButton* exportButton;          // 按钮导出课表
     QPushButton* closeButton;           // 按钮关闭
-    QLabel* schoolFeedLabel;            // 标签学校数据, hidden without a feed
+    QLabel* schoolFeedLabel;            // 标签学校数据: the school feed's strip, hidden without a feed
     QComboBox* schoolTimetableBox;      // 组合框学校课表: the school's timetables
     QPushButton* schoolTimetableButton; // 按钮从学校课表导入
     // Import page (the exchange's): the questions about the chosen file.
@@ -94,6 +96,9 @@ public:
     QPushButton* importCancelButton; // 按钮取消导入
 
 public slots:
+    // The school's feed was looked at: the window makes room for its strip and shows the
+    // timetables it offers and the days in force with it.
+    void showSchoolFeed();
     void removeSelectedDay();
 
 private:
