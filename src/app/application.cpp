@@ -469,13 +469,24 @@ void Application::openSettings() {
 void Application::openSpecialDays() {
     if (specialDays_ == nullptr) {
         SchoolFeedStrip* strip = schoolFeed_ ? new SchoolFeedStrip(*schoolFeed_) : nullptr;
-        SpecialDaysContext in{
+        SpecialDaysInputs in{
             .table = *table_,
-            .state = state_,
             .scheduleList = *scheduleList_,
             .bell = *bellClock_,
             .dialogs = *dialogs_,
             .runScan = [this] { scan_->run(); },
+            .recountClasses =
+                [this] {
+                    state_.firstScanPending = true;
+                    scan_->run();
+                },
+            .startDayAfresh =
+                [this] {
+                    state_.dayYear = 0;
+                    scan_->run();
+                },
+            .schoolDays = [this] { return state_.schoolDays; },
+            .schoolBellOffset = [this] { return state_.schoolBellOffset; },
             .lessonLength = [this] { return settings_->lessonLengthFromStore(); },
             .schoolFeedStrip = strip,
             .offeredTimetables =

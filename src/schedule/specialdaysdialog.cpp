@@ -3,7 +3,6 @@
 #include "calendar/specialdays.h"
 #include "calendar/weekrules.h"
 #include "platform/bellclock.h"
-#include "reminder/programstate.h"
 #include "schedule/schedulelist.h"
 #include "store/scheduledatabase.h"
 #include "ui/dialogs.h"
@@ -41,10 +40,10 @@ QDate qDate(const CalendarDate& d) {
 
 } // namespace
 
-SpecialDaysDialog::SpecialDaysDialog(SpecialDaysContext context, QWidget* parent)
+SpecialDaysDialog::SpecialDaysDialog(SpecialDaysInputs inputs, QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
-      c_(std::move(context)) {
+      c_(std::move(inputs)) {
     setObjectName(QStringLiteral("SpecialDaysDialog"));
     setWindowTitle(QStringLiteral("调休与放假"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -108,8 +107,7 @@ void SpecialDaysDialog::changeTermStart() {
     }
     showTermWeek();
     // This week's classes may have changed: the day is counted afresh, as after an import.
-    c_.state.firstScanPending = true;
-    c_.runScan();
+    c_.recountClasses();
 }
 
 void SpecialDaysDialog::buildMainPage(QWidget* page) {
@@ -192,8 +190,7 @@ void SpecialDaysDialog::buildExchangePage() {
         // As after the editor's Add: the rows come at the end of the list, and the
         // next scan counts today's classes afresh.
         c_.scheduleList.appendScheduleLines(lines);
-        c_.state.firstScanPending = true;
-        c_.runScan();
+        c_.recountClasses();
     };
     exchange_ = new ScheduleExchangePage({.table = c_.table,
                                           .dialogs = c_.dialogs,
@@ -268,7 +265,7 @@ void SpecialDaysDialog::importSchoolTimetable() {
 
 void SpecialDaysDialog::showRules() {
     const SpecialDays own = comingDays(loadSpecialDays(c_.table), calendarDate(today()));
-    const SpecialDays& schoolDays = c_.state.schoolDays;
+    const SpecialDays schoolDays = c_.schoolDays();
     const SpecialDays coming = comingDays(daysInForce(own, schoolDays), calendarDate(today()));
     const QSignalBlocker quiet(comingList);
     comingList->clear();
@@ -299,7 +296,7 @@ void SpecialDaysDialog::showRules() {
 void SpecialDaysDialog::showRuleOfSelectedDate() {
     const CalendarDate date = calendarDate(calendar->selectedDate());
     int index = 0;
-    for (const SpecialDay& day : specialDaysInForce(c_.table, c_.state.schoolDays)) {
+    for (const SpecialDay& day : specialDaysInForce(c_.table, c_.schoolDays())) {
         if (day.date == date) {
             index = day.classesOf == SpecialDay::kHoliday ? kHolidayIndex : day.classesOf;
         }
@@ -334,8 +331,7 @@ void SpecialDaysDialog::changeRule(const QDate& date, std::optional<int> classes
     showRuleOfSelectedDate();
     if (calendarDate(date) == CalendarDate::of(c_.bell.now())) {
         // Today's classes changed: the day is set up afresh, as at midnight.
-        c_.state.dayYear = 0;
-        c_.runScan();
+        c_.startDayAfresh();
     }
 }
 
@@ -346,7 +342,7 @@ void SpecialDaysDialog::changeOffset(int seconds) {
         offsetBox->setValue(loadBellOffset(c_.table));
         return;
     }
-    c_.bell.setOffsetSeconds(bellOffsetInForce(seconds, c_.state.schoolBellOffset));
+    c_.bell.setOffsetSeconds(bellOffsetInForce(seconds, c_.schoolBellOffset()));
     c_.runScan();
 }
 

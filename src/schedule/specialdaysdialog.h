@@ -1,5 +1,6 @@
 #pragma once
 
+#include "calendar/specialdays.h"
 #include "exchange/scheduleexchangepage.h"
 
 #include <QDate>
@@ -27,16 +28,22 @@ class BellClock;
 class Dialogs;
 class ScheduleDatabase;
 class ScheduleList;
-struct ProgramState;
 
 // What the window works on. Everything must outlive it.
-struct SpecialDaysContext {
+struct SpecialDaysInputs {
     ScheduleDatabase& table;
-    ProgramState& state;
     ScheduleList& scheduleList;
     BellClock& bell;
     Dialogs& dialogs;
-    std::function<void()> runScan; // the reminders take in a change at once
+    // The reminders take in a change at once: the bell moved; the week's classes changed (the
+    // classes already past are counted afresh); today's classes changed (the day is set up
+    // afresh, as at midnight).
+    std::function<void()> runScan;
+    std::function<void()> recountClasses;
+    std::function<void()> startDayAfresh;
+    // The school's special days and bell offset, as its feed gives them; none without a feed.
+    std::function<SpecialDays()> schoolDays;
+    std::function<std::optional<int>()> schoolBellOffset;
     // The school's lesson length in minutes, for the classes' ends in an export; empty: 40.
     std::function<int()> lessonLength = {};
     // On a computer that follows the school's feed, the strip that shows the feed's state: the
@@ -62,7 +69,7 @@ public:
     // at least this tall, taller when its text needs it.
     static constexpr int kSchoolFeedHeight = 64;
 
-    explicit SpecialDaysDialog(SpecialDaysContext context, QWidget* parent = nullptr);
+    explicit SpecialDaysDialog(SpecialDaysInputs inputs, QWidget* parent = nullptr);
 
     void showAndRaise();
 
@@ -116,7 +123,7 @@ private:
     void tell(const QString& text, bool failed);
     QDate today() const;
 
-    SpecialDaysContext c_;
+    SpecialDaysInputs c_;
     ScheduleExchangePage* exchange_;
 };
 
