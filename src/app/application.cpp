@@ -26,6 +26,7 @@
 #include "schedule/specialdaysdialog.h"
 #include "schoolfeed/schoolfeedfeature.h"
 #include "schoolfeed/schoolfeedpoller.h"
+#include "schoolfeed/schoolfeedstrip.h"
 #include "settings/applyskin.h"
 #include "settings/settingswindow.h"
 #include "settings/skins.h"
@@ -260,7 +261,7 @@ void Application::createFeatures() {
         parts, *scan_,
         SchoolFeedFeature::Inputs{env_.schoolFeed, dataDir_, env_.schoolFeedFetchLimits, env_.pollRandom});
     connect(scan_.get(), &ScheduleScan::ticked, schoolFeed_.get(), &SchoolFeedFeature::showNotices);
-    connect(schoolFeed_.get(), &SchoolFeedFeature::statusChanged, this, [this] {
+    connect(schoolFeed_.get(), &SchoolFeedFeature::applied, this, [this] {
         if (specialDays_ != nullptr) {
             specialDays_->showSchoolFeed();
         }
@@ -319,19 +320,32 @@ void Application::openSettings() {
 
 void Application::openSpecialDays() {
     if (specialDays_ == nullptr) {
+        SpecialDaysInputs in{
+            .table = *table_,
+            .scheduleList = *scheduleList_,
+            .bell = *bellClock_,
+            .dialogs = *dialogs_,
+            .runScan = [this] { scan_->run(); },
+            .recountClasses =
+                [this] {
+                    state_.firstScanPending = true;
+                    scan_->run();
+                },
+            .startDayAfresh =
+                [this] {
+                    state_.dayYear = 0;
+                    scan_->run();
+                },
+            .schoolDays = [this] { return state_.schoolDays; },
+            .schoolBellOffset = [this] { return state_.schoolBellOffset; },
+            .lessonLength = [this] { return settings_->lessonLengthFromStore(); },
+        };
+        SchoolFeedStrip* strip = schoolFeed_->handToSpecialDays(in);
         // A window of the panel's: it opens over the panel and stays above it, on top as the panel is.
-        const auto runScan = [this] {
-            scan_->run();
-        };
-        const auto lessonLength = [this] {
-            return settings_->lessonLengthFromStore();
-        };
-        const auto schoolFeed = [this]() -> const SchoolFeedPoller* {
-            return schoolFeed_->poller();
-        };
-        specialDays_ = new SpecialDaysDialog(SpecialDaysContext{*table_, state_, *scheduleList_, *bellClock_, *dialogs_,
-                                                                runScan, lessonLength, schoolFeed},
-                                             panel_.get());
+        specialDays_ = new SpecialDaysDialog(std::move(in), panel_.get());
+        if (strip != nullptr) {
+            connect(strip, &SchoolFeedStrip::changed, specialDays_, &SpecialDaysDialog::showSchoolFeed);
+        }
     }
     specialDays_->showAndRaise();
 }

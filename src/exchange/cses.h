@@ -78,6 +78,15 @@ struct CsesImportChoice {
     bool importClashes = false; // also take classes that start with another class of the week
 };
 
+// A timetable offered for import from elsewhere than a file the teacher picks (one the
+// school's feed publishes), with the version it is.
+struct OfferedTimetable {
+    std::string file;   // as the offer names it: "timetables/初一2班.yaml"
+    std::string shown;  // as the teacher reads it: "初一2班.yaml"
+    std::string sha256; // of this version
+    std::string bytes;  // the CSES file
+};
+
 // The class lines already stored: [weekday - 1][record - 1], empty for a free slot.
 using StoredWeek = std::array<std::array<std::string, 15>, 7>;
 

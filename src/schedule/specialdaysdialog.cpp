@@ -1,13 +1,10 @@
 #include "schedule/specialdaysdialog.h"
 
 #include "calendar/specialdays.h"
+#include "calendar/weekrules.h"
 #include "platform/bellclock.h"
-#include "program/programstate.h"
 #include "schedule/schedulelist.h"
-#include "schoolfeed/schoolfeedpoller.h"
-#include "schoolfeed/schooltimetables.h"
 #include "store/scheduledatabase.h"
-#include "text/gbk.h"
 #include "ui/dialogs.h"
 #include "ui/placed.h"
 #include "ui/qtext.h"
@@ -16,33 +13,22 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
-#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QRadioButton>
-#include <QRegularExpression>
-#include <QSaveFile>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTextCharFormat>
 
 #include <algorithm>
-#include <new>
-#include <stdexcept>
 
 namespace tidelark {
 
 namespace {
 
 constexpr int kHolidayIndex = 8; // the rule box: 0 照常上课, 1-7 按星期N上课, 8 放假
-// A timetable is a few kilobytes; anything far larger is not one.
-constexpr qint64 kMaxImportBytes = 1024 * 1024;
 
 CalendarDate calendarDate(const QDate& d) {
     return {d.year(), d.month(), d.day()};
@@ -52,16 +38,12 @@ QDate qDate(const CalendarDate& d) {
     return {d.year, d.month, d.day};
 }
 
-QPushButton* button(QWidget* parent, const char* name, QRect where, const QString& text) {
-    return placed(new QPushButton(text, parent), name, where);
-}
-
 } // namespace
 
-SpecialDaysDialog::SpecialDaysDialog(SpecialDaysContext context, QWidget* parent)
+SpecialDaysDialog::SpecialDaysDialog(SpecialDaysInputs inputs, QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
-      c_(std::move(context)) {
+      c_(std::move(inputs)) {
     setObjectName(QStringLiteral("SpecialDaysDialog"));
     setWindowTitle(QStringLiteral("调休与放假"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -73,11 +55,9 @@ SpecialDaysDialog::SpecialDaysDialog(SpecialDaysContext context, QWidget* parent
     pages = new QStackedWidget(this);
     pages->setGeometry(0, 0, kWidth, kHeight);
     auto* main = new QWidget(pages);
-    auto* import = new QWidget(pages);
     pages->addWidget(main);
-    pages->addWidget(import);
     buildMainPage(main);
-    buildImportPage(import);
+    buildExchangePage();
 
     showRules();
     showRuleOfSelectedDate();
@@ -127,8 +107,7 @@ void SpecialDaysDialog::changeTermStart() {
     }
     showTermWeek();
     // This week's classes may have changed: the day is counted afresh, as after an import.
-    c_.state.firstScanPending = true;
-    c_.runScan();
+    c_.recountClasses();
 }
 
 void SpecialDaysDialog::buildMainPage(QWidget* page) {
@@ -152,7 +131,7 @@ void SpecialDaysDialog::buildMainPage(QWidget* page) {
 
     placedLabel(page, "标签即将到来", {336, 10, 248, 22}, QStringLiteral("即将到来的调休与放假："));
     comingList = placed(new QListWidget(page), "列表框特殊日", {336, 36, 248, 220});
-    removeButton = button(page, "按钮删除特殊日", {484, 265, 100, 26}, QStringLiteral("删除选中"));
+    removeButton = placedButton(page, "按钮删除特殊日", {484, 265, 100, 26}, QStringLiteral("删除选中"));
 
     auto* line = placed(new QFrame(page), "分隔线", {16, 302, 568, 2});
     line->setFrameShape(QFrame::HLine);
@@ -177,18 +156,19 @@ void SpecialDaysDialog::buildMainPage(QWidget* page) {
     termWeekLabel = placedLabel(page, "标签本周", {326, 346, 258, 24}, QString());
     termWeekLabel->setStyleSheet(QStringLiteral("color: #555b66;"));
 
-    importButton = button(page, "按钮导入课表", {16, 376, 160, 28}, QStringLiteral("导入课表（CSES）…"));
-    exportButton = button(page, "按钮导出课表", {186, 376, 160, 28}, QStringLiteral("导出课表（CSES）…"));
-    closeButton = button(page, "按钮关闭", {484, 376, 100, 28}, QStringLiteral("关闭"));
-    schoolFeedLabel = placedLabel(page, "标签学校数据", {16, kHeight, 360, kSchoolFeedHeight - 8}, QString());
+    importButton = placedButton(page, "按钮导入课表", {16, 376, 160, 28}, QStringLiteral("导入课表（CSES）…"));
+    exportButton = placedButton(page, "按钮导出课表", {186, 376, 160, 28}, QStringLiteral("导出课表（CSES）…"));
+    closeButton = placedButton(page, "按钮关闭", {484, 376, 100, 28}, QStringLiteral("关闭"));
+    // The school feed's strip, the window's from now on; without a feed its place stays empty.
+    QLabel* strip = c_.schoolFeedStrip != nullptr ? c_.schoolFeedStrip : new QLabel;
+    strip->setParent(page);
+    schoolFeedLabel = placed(strip, "标签学校数据", {16, kHeight, 360, kSchoolFeedHeight - 8});
     schoolTimetableBox = placed(new QComboBox(page), "组合框学校课表", {384, kHeight, 200, 24});
     schoolTimetableButton =
-        button(page, "按钮从学校课表导入", {384, kHeight + 28, 200, 26}, QStringLiteral("从学校课表导入…"));
+        placedButton(page, "按钮从学校课表导入", {384, kHeight + 28, 200, 26}, QStringLiteral("从学校课表导入…"));
     schoolTimetableBox->hide();
     schoolTimetableButton->hide();
     connect(schoolTimetableButton, &QPushButton::clicked, this, &SpecialDaysDialog::importSchoolTimetable);
-    schoolFeedLabel->setWordWrap(true);
-    schoolFeedLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     schoolFeedLabel->hide();
 
     connect(calendar, &QCalendarWidget::selectionChanged, this, &SpecialDaysDialog::showRuleOfSelectedDate);
@@ -202,32 +182,36 @@ void SpecialDaysDialog::buildMainPage(QWidget* page) {
     connect(offsetBox, &QSpinBox::valueChanged, this, &SpecialDaysDialog::changeOffset);
     connect(termStartCheck, &QCheckBox::toggled, this, &SpecialDaysDialog::changeTermStart);
     connect(termStartEdit, &QDateEdit::dateChanged, this, &SpecialDaysDialog::changeTermStart);
-    connect(importButton, &QPushButton::clicked, this, &SpecialDaysDialog::importSchedule);
-    connect(exportButton, &QPushButton::clicked, this, &SpecialDaysDialog::exportSchedule);
     connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
 }
 
-void SpecialDaysDialog::buildImportPage(QWidget* page) {
-    importFileLabel = placedLabel(page, "标签导入文件", {16, 10, 568, 22}, QString());
-    placedLabel(page, "标签导入班级", {16, 42, 80, 24}, QStringLiteral("班级名称："));
-    importClassEdit = placed(new QLineEdit(page), "编辑框导入班级", {96, 42, 160, 24});
-    importClassEdit->setPlaceholderText(QStringLiteral("留空则以科目名称为班级"));
-    auto* hint =
-        placedLabel(page, "标签导入班级说明", {266, 42, 318, 24}, QStringLiteral("最多6个汉字或12个字母、数字"));
-    hint->setStyleSheet(QStringLiteral("color: #555b66;"));
-    placedLabel(page, "标签导入科目", {16, 76, 568, 22}, QStringLiteral("选择要导入的科目（只选自己教的）："));
-    importSubjects = placed(new QListWidget(page), "列表框导入科目", {16, 100, 568, 200});
-    importWeeksCaption = placedLabel(page, "标签单双周", {16, 318, 70, 24}, QStringLiteral("单双周："));
-    oddWeeksButton = placed(new QRadioButton(QStringLiteral("单周"), page), "单选框单周", {86, 318, 80, 24});
-    evenWeeksButton = placed(new QRadioButton(QStringLiteral("双周"), page), "单选框双周", {170, 318, 80, 24});
-    importOkButton = button(page, "按钮确定导入", {374, 376, 100, 28}, QStringLiteral("导入"));
-    importCancelButton = button(page, "按钮取消导入", {484, 376, 100, 28}, QStringLiteral("取消"));
+void SpecialDaysDialog::buildExchangePage() {
+    const auto classesAdded = [this](const std::vector<std::string>& lines) {
+        // As after the editor's Add: the rows come at the end of the list, and the
+        // next scan counts today's classes afresh.
+        c_.scheduleList.appendScheduleLines(lines);
+        c_.recountClasses();
+    };
+    exchange_ = new ScheduleExchangePage({.table = c_.table,
+                                          .dialogs = c_.dialogs,
+                                          .lessonLength = c_.lessonLength,
+                                          .classesAdded = classesAdded,
+                                          .rememberOffered = c_.rememberOffered},
+                                         pages);
+    pages->addWidget(exchange_);
+    importFileLabel = exchange_->importFileLabel;
+    importClassEdit = exchange_->importClassEdit;
+    importSubjects = exchange_->importSubjects;
+    importWeeksCaption = exchange_->importWeeksCaption;
+    oddWeeksButton = exchange_->oddWeeksButton;
+    evenWeeksButton = exchange_->evenWeeksButton;
+    importOkButton = exchange_->importOkButton;
+    importCancelButton = exchange_->importCancelButton;
 
-    connect(importOkButton, &QPushButton::clicked, this, &SpecialDaysDialog::confirmImport);
-    connect(importCancelButton, &QPushButton::clicked, this, [this] {
-        pending_.reset();
-        pages->setCurrentIndex(0);
-    });
+    connect(importButton, &QPushButton::clicked, exchange_, &ScheduleExchangePage::importFile);
+    connect(exportButton, &QPushButton::clicked, exchange_, &ScheduleExchangePage::exportWeek);
+    connect(exchange_, &ScheduleExchangePage::questionsAsked, this, [this] { pages->setCurrentIndex(1); });
+    connect(exchange_, &ScheduleExchangePage::questionsClosed, this, [this] { pages->setCurrentIndex(0); });
 }
 
 void SpecialDaysDialog::showAndRaise() {
@@ -244,52 +228,13 @@ QDate SpecialDaysDialog::today() const {
 }
 
 void SpecialDaysDialog::showSchoolFeed() {
-    const SchoolFeedPoller* feed = c_.schoolFeed ? c_.schoolFeed() : nullptr;
-    if (feed == nullptr) {
+    if (c_.schoolFeedStrip == nullptr) {
         return;
     }
-    const auto stamp = [](const std::optional<LocalDateTime>& t) {
-        return t ? QStringLiteral("%1-%2-%3 %4:%5")
-                       .arg(t->year)
-                       .arg(t->month, 2, 10, QLatin1Char('0'))
-                       .arg(t->day, 2, 10, QLatin1Char('0'))
-                       .arg(t->hour, 2, 10, QLatin1Char('0'))
-                       .arg(t->minute, 2, 10, QLatin1Char('0'))
-                 : QStringLiteral("尚未检查");
-    };
-    // The school's own time as a teacher reads it ("2027-01-04 07:00 +08:00"), with its zone,
-    // which may differ from the computer's.
-    const auto madeText = [](const std::string& made) {
-        const QString t = QString::fromStdString(made);
-        if (t.isEmpty()) {
-            return QStringLiteral("（还没有可用的数据）");
-        }
-        if (t.size() < 19 || t[10] != QLatin1Char('T')) {
-            return t;
-        }
-        QString zone = t.mid(19);
-        const qsizetype fraction = zone.indexOf(QRegularExpression(QStringLiteral("[^.0-9]")));
-        zone = fraction < 0 ? QString() : zone.mid(fraction);
-        return t.left(10) + QLatin1Char(' ') + t.mid(11, 5) +
-               (zone == QStringLiteral("Z") ? QStringLiteral(" UTC")
-                : zone.isEmpty()            ? QString()
-                                            : QLatin1Char(' ') + zone);
-    };
-    const SchoolFeedStatus& s = feed->status();
-    QString text = QStringLiteral("学校数据：%1\n上次检查：%2\n数据时间：%3")
-                       .arg(QString::fromStdString(s.feed), stamp(s.lastChecked), madeText(s.made));
-    if (!s.lastRefusal.empty()) {
-        text +=
-            QStringLiteral("\n上次拒收（%1）：%2").arg(stamp(s.lastRefusalAt), QString::fromStdString(s.lastRefusal));
-    }
-    schoolFeedLabel->setText(text);
     const QString chosen = schoolTimetableBox->currentText();
     schoolTimetableBox->clear();
-    if (feed->content()) {
-        for (const std::string& name : feed->content()->timetables) {
-            schoolTimetableBox->addItem(QString::fromStdString(name.substr(kTimetablesFolder.size())),
-                                        QString::fromStdString(name));
-        }
+    for (const OfferedTimetable& offered : offeredTimetables()) {
+        schoolTimetableBox->addItem(QString::fromStdString(offered.shown), QString::fromStdString(offered.file));
     }
     schoolTimetableBox->setCurrentIndex(std::max(0, schoolTimetableBox->findText(chosen)));
     schoolTimetableBox->setVisible(schoolTimetableBox->count() > 0);
@@ -304,16 +249,31 @@ void SpecialDaysDialog::showSchoolFeed() {
     showRules();
 }
 
+std::vector<OfferedTimetable> SpecialDaysDialog::offeredTimetables() const {
+    return c_.offeredTimetables ? c_.offeredTimetables() : std::vector<OfferedTimetable>{};
+}
+
+void SpecialDaysDialog::importSchoolTimetable() {
+    const std::string file = schoolTimetableBox->currentData().toString().toStdString();
+    for (const OfferedTimetable& offered : offeredTimetables()) {
+        if (offered.file == file) {
+            exchange_->importOffered(offered);
+            return;
+        }
+    }
+}
+
 void SpecialDaysDialog::showRules() {
     const SpecialDays own = comingDays(loadSpecialDays(c_.table), calendarDate(today()));
-    const SpecialDays coming = comingDays(daysInForce(own, c_.state.schoolDays), calendarDate(today()));
+    const SpecialDays schoolDays = c_.schoolDays();
+    const SpecialDays coming = comingDays(daysInForce(own, schoolDays), calendarDate(today()));
     const QSignalBlocker quiet(comingList);
     comingList->clear();
     calendar->setDateTextFormat(QDate(), QTextCharFormat());
     for (const SpecialDay& day : coming) {
         const bool mine = std::find(own.begin(), own.end(), day) != own.end();
-        const bool school = std::any_of(c_.state.schoolDays.begin(), c_.state.schoolDays.end(),
-                                        [&](const SpecialDay& d) { return d.date == day.date; });
+        const bool school =
+            std::any_of(schoolDays.begin(), schoolDays.end(), [&](const SpecialDay& d) { return d.date == day.date; });
         QString text = uiText(specialDayListText(day));
         if (mine && school) {
             text += QStringLiteral("（自己设置，优先于学校）");
@@ -336,7 +296,7 @@ void SpecialDaysDialog::showRules() {
 void SpecialDaysDialog::showRuleOfSelectedDate() {
     const CalendarDate date = calendarDate(calendar->selectedDate());
     int index = 0;
-    for (const SpecialDay& day : specialDaysInForce(c_.table, c_.state.schoolDays)) {
+    for (const SpecialDay& day : specialDaysInForce(c_.table, c_.schoolDays())) {
         if (day.date == date) {
             index = day.classesOf == SpecialDay::kHoliday ? kHolidayIndex : day.classesOf;
         }
@@ -371,8 +331,7 @@ void SpecialDaysDialog::changeRule(const QDate& date, std::optional<int> classes
     showRuleOfSelectedDate();
     if (calendarDate(date) == CalendarDate::of(c_.bell.now())) {
         // Today's classes changed: the day is set up afresh, as at midnight.
-        c_.state.dayYear = 0;
-        c_.runScan();
+        c_.startDayAfresh();
     }
 }
 
@@ -383,236 +342,8 @@ void SpecialDaysDialog::changeOffset(int seconds) {
         offsetBox->setValue(loadBellOffset(c_.table));
         return;
     }
-    c_.bell.setOffsetSeconds(bellOffsetInForce(seconds, c_.state.schoolBellOffset));
+    c_.bell.setOffsetSeconds(bellOffsetInForce(seconds, c_.schoolBellOffset()));
     c_.runScan();
-}
-
-void SpecialDaysDialog::exportSchedule() {
-    const QString path = c_.dialogs.saveFile(this, QStringLiteral("导出课表（CSES）"),
-                                             QDir::home().filePath(QStringLiteral("课表.yaml")),
-                                             QStringLiteral("CSES课表 (*.yaml *.yml)"));
-    if (path.isEmpty()) {
-        return;
-    }
-    const std::string yaml =
-        writeCses(storedWeek(c_.table), c_.lessonLength ? c_.lessonLength() : 40, loadWeekRules(c_.table));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(yaml.data(), static_cast<qint64>(yaml.size())) != static_cast<qint64>(yaml.size()) ||
-        !file.commit()) {
-        tell(QStringLiteral("无法写入文件：\n%1").arg(path), true);
-        return;
-    }
-    tell(QStringLiteral("课表已导出到：\n%1").arg(path), false);
-}
-
-void SpecialDaysDialog::importSchedule() {
-    // Nothing the file does may end the program: whatever escapes is a refusal.
-    try {
-        readImportFile();
-    } catch (const std::bad_alloc&) {
-        pending_.reset();
-        tell(QStringLiteral("这个文件太大或太复杂，内存不够读取它，没有导入。"), true);
-    } catch (const std::exception&) {
-        pending_.reset();
-        tell(QStringLiteral("这个文件无法读取，没有导入。"), true);
-    }
-}
-
-void SpecialDaysDialog::readImportFile() {
-    const QString path = c_.dialogs.openFile(this, QStringLiteral("导入课表（CSES）"),
-                                             QStringLiteral("CSES课表 (*.yaml *.yml);;所有文件 (*)"));
-    if (path.isEmpty()) {
-        return;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        tell(QStringLiteral("无法读取文件：\n%1").arg(path), true);
-        return;
-    }
-    if (file.size() > kMaxImportBytes) {
-        tell(QStringLiteral("这个文件太大，不是一份课表：\n%1").arg(path), true);
-        return;
-    }
-    const QByteArray bytes = file.readAll();
-    CsesReadResult read = readCses(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-    if (!read.timetable) {
-        tell(uiText(read.problem), true);
-        return;
-    }
-    pending_ = std::move(*read.timetable);
-    pendingWasGbk_ = read.readAsGbk;
-    pendingSchoolFile_.clear();
-    askAboutPending(QFileInfo(path).fileName());
-}
-
-void SpecialDaysDialog::importSchoolTimetable() {
-    const SchoolFeedPoller* feed = c_.schoolFeed ? c_.schoolFeed() : nullptr;
-    const std::string name = schoolTimetableBox->currentData().toString().toStdString();
-    if (feed == nullptr || !feed->content() || name.empty()) {
-        return;
-    }
-    const auto bytes = feed->content()->timetableBytes.find(name);
-    const FeedFileEntry* entry = feed->content()->index.find(name);
-    if (bytes == feed->content()->timetableBytes.end() || entry == nullptr) {
-        return;
-    }
-    CsesReadResult read = readCses(bytes->second);
-    if (!read.timetable) {
-        tell(uiText(read.problem), true);
-        return;
-    }
-    pending_ = std::move(*read.timetable);
-    pendingWasGbk_ = read.readAsGbk;
-    pendingSchoolFile_ = name;
-    pendingSchoolSha_ = entry->sha256;
-    askAboutPending(QString::fromStdString(name.substr(kTimetablesFolder.size())));
-}
-
-void SpecialDaysDialog::askAboutPending(const QString& fileName) {
-    QString fileText = QStringLiteral("从文件导入：%1").arg(fileName);
-    if (pendingWasGbk_) {
-        fileText += QStringLiteral("（文件不是 UTF-8 编码，已按 GBK 编码读取）");
-    }
-    importFileLabel->setText(fileText);
-    importClassEdit->clear();
-    importSubjects->clear();
-    for (const CsesSubject& subject : pending_->subjects) {
-        QString text = QString::fromStdString(subject.name);
-        if (!subject.teacher.empty()) {
-            text += QStringLiteral(" —— ") + QString::fromStdString(subject.teacher);
-        }
-        if (!subject.room.empty()) {
-            text += QStringLiteral("（") + QString::fromStdString(subject.room) + QStringLiteral("）");
-        }
-        // Stored under its own name unless a class name is given; a name with no
-        // room in the line is offered under its simplified name.
-        const auto own = utf8ToGbk(subject.name);
-        const std::string fitting = csesClassNameOf(subject);
-        if ((!own || own->size() > 12) && !fitting.empty()) {
-            text += QStringLiteral("  [名称太长，不填班级名称时用简称“%1”]").arg(uiText(fitting));
-        }
-        auto* item = new QListWidgetItem(text, importSubjects);
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Unchecked);
-        item->setData(Qt::UserRole, QString::fromStdString(subject.name));
-    }
-    // Odd and even weeks are kept as the classes' weeks: there is nothing to choose.
-    for (QRadioButton* b : {oddWeeksButton, evenWeeksButton}) {
-        b->setAutoExclusive(false);
-        b->setChecked(false);
-        b->setAutoExclusive(true);
-        b->hide();
-    }
-    importWeeksCaption->hide();
-    pages->setCurrentIndex(1);
-}
-
-void SpecialDaysDialog::confirmImport() {
-    try {
-        storeChosenClasses();
-    } catch (const std::bad_alloc&) {
-        tell(QStringLiteral("内存不够，课程没有导入，课表没有改变。"), true);
-    } catch (const std::exception&) {
-        tell(QStringLiteral("导入时出错，课程没有导入，课表没有改变。"), true);
-    }
-}
-
-void SpecialDaysDialog::storeChosenClasses() {
-    if (!pending_) {
-        return;
-    }
-    CsesImportChoice choice;
-    choice.className = importClassEdit->text().trimmed().toStdString();
-    for (int i = 0; i < importSubjects->count(); ++i) {
-        const QListWidgetItem* item = importSubjects->item(i);
-        if (item->checkState() == Qt::Checked) {
-            choice.subjects.push_back(item->data(Qt::UserRole).toString().toStdString());
-        }
-    }
-    const StoredWeek stored = storedWeekOf(c_.table);
-    const WeekRules storedRules = loadWeekRules(c_.table);
-    CsesImportPlan plan = planCsesImport(*pending_, choice, stored, storedRules);
-    if (!plan.problem.empty()) {
-        tell(uiText(plan.problem), true);
-        return;
-    }
-    if (!plan.clashes.empty()) {
-        // Two classes at one minute: one of them is likely a mistake, but a
-        // teacher may really split a double period. The teacher decides.
-        QString list;
-        constexpr std::size_t kShown = 10;
-        for (std::size_t i = 0; i < plan.clashes.size() && i < kShown; ++i) {
-            list += QStringLiteral("\n%1（已有：%2）")
-                        .arg(uiText(plan.clashes[i].imported), uiText(plan.clashes[i].existing));
-        }
-        if (plan.clashes.size() > kShown) {
-            list += QStringLiteral("\n……共%1节").arg(plan.clashes.size());
-        }
-        const auto answer = c_.dialogs.message(
-            this, QStringLiteral("询问"),
-            QStringLiteral("下面的课与已有的另一节课同时开始：%1\n\n仍然导入这些课吗？选“否”则跳过它们。").arg(list),
-            Dialogs::Buttons::YesNo, Dialogs::Icon::Question);
-        if (answer == Dialogs::Answer::Yes) {
-            choice.importClashes = true;
-            plan = planCsesImport(*pending_, choice, stored, storedRules);
-            if (!plan.problem.empty()) {
-                tell(uiText(plan.problem), true);
-                return;
-            }
-        }
-    }
-    if (!plan.lines.empty() && !storeCsesImport(c_.table, plan)) {
-        tell(QStringLiteral("课程未能保存到课程表文件，课表没有改变。请检查文件是否可写后再导入。"), true);
-        return;
-    }
-    std::vector<std::string> lines;
-    for (const PlannedLine& p : plan.lines) {
-        lines.push_back(p.line);
-    }
-    if (!pendingSchoolFile_.empty()) {
-        // Remembered, so a later version of the file is offered, touching only these lines.
-        SchoolTimetablePicks picks = loadSchoolTimetablePicks(c_.table);
-        auto pick = std::find_if(picks.begin(), picks.end(),
-                                 [&](const SchoolTimetablePick& p) { return p.file == pendingSchoolFile_; });
-        if (pick == picks.end()) {
-            pick = picks.insert(picks.end(), SchoolTimetablePick{pendingSchoolFile_, {}, {}, {}, {}});
-        }
-        pick->sha256 = pendingSchoolSha_;
-        pick->choice = choice;
-        pick->lines.insert(pick->lines.end(), lines.begin(), lines.end());
-        if (!saveSchoolTimetablePicks(c_.table, picks)) {
-            tell(QStringLiteral("课程已导入，但未能记下它们来自学校课表，以后的更新不会提示。"), true);
-        }
-        pendingSchoolFile_.clear();
-    }
-    pending_.reset();
-    pages->setCurrentIndex(0);
-    if (!lines.empty()) {
-        // As after the editor's Add: the rows come at the end of the list, and the
-        // next scan counts today's classes afresh.
-        c_.scheduleList.appendScheduleLines(lines);
-        c_.state.firstScanPending = true;
-        c_.runScan();
-    }
-    QString text =
-        plan.skippedDuplicates == 0
-            ? QStringLiteral("已导入%1节课。").arg(lines.size())
-            : QStringLiteral("已导入%1节课，跳过%2节已有的课。").arg(lines.size()).arg(plan.skippedDuplicates);
-    if (pendingWasGbk_) {
-        text += QStringLiteral("\n文件不是 UTF-8 编码，已按 GBK 编码读取。");
-    }
-    for (const std::string& note : plan.notes) {
-        text += QStringLiteral("\n") + uiText(note);
-    }
-    const bool alternating = std::any_of(plan.lines.begin(), plan.lines.end(),
-                                         [](const PlannedLine& p) { return p.weeks != WeekRule::Every; });
-    if (alternating) {
-        text += termStartCheck->isChecked()
-                    ? QStringLiteral("\n单周、双周的课只在单周、双周提醒。")
-                    : QStringLiteral("\n单周、双周的课要在设定“学期第一周”之后才按单双周提醒，之前每周都提醒。");
-    }
-    tell(text, false);
 }
 
 void SpecialDaysDialog::tell(const QString& text, bool failed) {

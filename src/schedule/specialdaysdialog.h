@@ -1,12 +1,14 @@
 #pragma once
 
-#include "exchange/cses.h"
+#include "calendar/specialdays.h"
+#include "exchange/scheduleexchangepage.h"
 
 #include <QDate>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QCalendarWidget;
 class QCheckBox;
@@ -26,28 +28,38 @@ class BellClock;
 class Dialogs;
 class ScheduleDatabase;
 class ScheduleList;
-class SchoolFeedPoller;
-struct ProgramState;
 
 // What the window works on. Everything must outlive it.
-struct SpecialDaysContext {
+struct SpecialDaysInputs {
     ScheduleDatabase& table;
-    ProgramState& state;
     ScheduleList& scheduleList;
     BellClock& bell;
     Dialogs& dialogs;
-    std::function<void()> runScan; // the reminders take in a change at once
+    // The reminders take in a change at once: the bell moved; the week's classes changed (the
+    // classes already past are counted afresh); today's classes changed (the day is set up
+    // afresh, as at midnight).
+    std::function<void()> runScan;
+    std::function<void()> recountClasses;
+    std::function<void()> startDayAfresh;
+    // The school's special days and bell offset, as its feed gives them; none without a feed.
+    std::function<SpecialDays()> schoolDays;
+    std::function<std::optional<int>()> schoolBellOffset;
     // The school's lesson length in minutes, for the classes' ends in an export; empty: 40.
-    std::function<int()> lessonLength;
-    // The school's feed when one runs, else null (may be empty: no feed).
-    std::function<const SchoolFeedPoller*()> schoolFeed;
+    std::function<int()> lessonLength = {};
+    // On a computer that follows the school's feed, the strip that shows the feed's state: the
+    // window takes it over and places it at its foot. Null without a feed.
+    QLabel* schoolFeedStrip = nullptr;
+    // The timetables the feed offers for import, and where what is taken from one of them is remembered.
+    std::function<std::vector<OfferedTimetable>()> offeredTimetables = {};
+    RememberOffered rememberOffered = {};
 };
 
 // "调休与放假": the teacher marks dates that follow another weekday's classes
 // (make-up working days) or have none (holidays, exam days), sets how far the
-// school's bell is off the computer's clock, and exchanges the week with other
-// class-schedule programs as CSES. Every change is stored in the schedule's file
-// at once; a change for today or an import reaches the reminders at once.
+// school's bell is off the computer's clock and from which week classes alternate,
+// and exchanges the week with other class-schedule programs as CSES. Every change
+// is stored in the schedule's file at once; a change for today or an import
+// reaches the reminders at once.
 class SpecialDaysDialog : public QWidget {
     Q_OBJECT
 public:
@@ -57,11 +69,9 @@ public:
     // at least this tall, taller when its text needs it.
     static constexpr int kSchoolFeedHeight = 64;
 
-    explicit SpecialDaysDialog(SpecialDaysContext context, QWidget* parent = nullptr);
+    explicit SpecialDaysDialog(SpecialDaysInputs inputs, QWidget* parent = nullptr);
 
     void showAndRaise();
-    // The school's feed: where from, when last checked, the index's time, the last refusal.
-    void showSchoolFeed();
 
     // The rule of the chosen date as the teacher picks it: 0 照常上课, 1-7 按星期N上课, 8 放假.
     void chooseRuleForSelectedDate(int index);
@@ -79,10 +89,10 @@ public:
     QPushButton* importButton;          // 按钮导入课表
     QPushButton* exportButton;          // 按钮导出课表
     QPushButton* closeButton;           // 按钮关闭
-    QLabel* schoolFeedLabel;            // 标签学校数据, hidden without a feed
+    QLabel* schoolFeedLabel;            // 标签学校数据: the school feed's strip, hidden without a feed
     QComboBox* schoolTimetableBox;      // 组合框学校课表: the school's timetables
     QPushButton* schoolTimetableButton; // 按钮从学校课表导入
-    // Import page: the questions about the chosen file.
+    // Import page (the exchange's): the questions about the chosen file.
     QLabel* importFileLabel;         // 标签导入文件
     QLineEdit* importClassEdit;      // 编辑框导入班级
     QListWidget* importSubjects;     // 列表框导入科目
@@ -93,17 +103,16 @@ public:
     QPushButton* importCancelButton; // 按钮取消导入
 
 public slots:
-    void importSchedule(); // asks for a file, reads it and asks what to take
-    // The same questions for the chosen timetable of the school's feed; what is
-    // taken is remembered, so a later version of the file can be offered.
-    void importSchoolTimetable();
-    void exportSchedule(); // asks where, writes the week
-    void confirmImport();  // stores what the teacher chose
+    // The school's feed was looked at: the window makes room for its strip and shows the
+    // timetables it offers and the days in force with it.
+    void showSchoolFeed();
     void removeSelectedDay();
 
 private:
     void buildMainPage(QWidget* page);
-    void buildImportPage(QWidget* page);
+    void buildExchangePage();
+    std::vector<OfferedTimetable> offeredTimetables() const;
+    void importSchoolTimetable();
     void showRules();
     void showRuleOfSelectedDate();
     void changeRule(const QDate& date, std::optional<int> classesOf);
@@ -111,17 +120,11 @@ private:
     void changeTermStart();
     void showTermStart();
     void showTermWeek();
-    void readImportFile();
-    void askAboutPending(const QString& fileName);
-    void storeChosenClasses();
     void tell(const QString& text, bool failed);
     QDate today() const;
 
-    SpecialDaysContext c_;
-    std::optional<CsesTimetable> pending_; // the file read for import, while the questions are open
-    bool pendingWasGbk_ = false;           // that file was read as GBK
-    std::string pendingSchoolFile_;        // the school's timetable being imported, with its SHA-256
-    std::string pendingSchoolSha_;
+    SpecialDaysInputs c_;
+    ScheduleExchangePage* exchange_;
 };
 
 } // namespace tidelark

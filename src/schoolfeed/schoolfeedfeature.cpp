@@ -9,8 +9,10 @@
 #include "reminder/notificationtoast.h"
 #include "reminder/schedulescan.h"
 #include "schedule/schedulelist.h"
+#include "schedule/specialdaysdialog.h"
 #include "schoolfeed/schoolfeed.h"
 #include "schoolfeed/schoolfeedpoller.h"
+#include "schoolfeed/schoolfeedstrip.h"
 #include "schoolfeed/schooltimetables.h"
 #include "store/scheduledatabase.h"
 #include "ui/dialogs.h"
@@ -30,6 +32,23 @@ SchoolFeedFeature::SchoolFeedFeature(const ProgramParts& parts, ScheduleScan& sc
 // A look at the school's server is abandoned, not waited out.
 SchoolFeedFeature::~SchoolFeedFeature() = default;
 
+SchoolFeedStrip* SchoolFeedFeature::handToSpecialDays(SpecialDaysInputs& inputs) {
+    if (!poller_) {
+        return nullptr;
+    }
+    const SchoolFeedPoller& feed = *poller_;
+    auto* strip = new SchoolFeedStrip(feed);
+    inputs.schoolFeedStrip = strip;
+    inputs.offeredTimetables = [&feed] {
+        return feed.content() ? offeredTimetables(*feed.content()) : std::vector<OfferedTimetable>{};
+    };
+    inputs.rememberOffered = [&table = parts_.table](const OfferedTimetable& taken, const CsesImportChoice& choice,
+                                                     const std::vector<std::string>& lines) {
+        return rememberSchoolTimetablePick(table, taken, choice, lines);
+    };
+    return strip;
+}
+
 void SchoolFeedFeature::start() {
     if (started_) {
         return;
@@ -42,7 +61,6 @@ void SchoolFeedFeature::start() {
     poller_ = std::make_unique<SchoolFeedPoller>(config, in_.dataDirectory / "school-feed.json", parts_.clock,
                                                  in_.limits, in_.pollRandom);
     connect(poller_.get(), &SchoolFeedPoller::contentChanged, this, &SchoolFeedFeature::apply);
-    connect(poller_.get(), &SchoolFeedPoller::checkFinished, this, &SchoolFeedFeature::statusChanged);
     poller_->start();
 }
 
@@ -59,7 +77,7 @@ void SchoolFeedFeature::apply() {
         parts_.state.dayYear = 0;
     }
     scan_.run();
-    emit statusChanged();
+    emit applied();
     showNotices();
     offerTimetableUpdates();
 }

@@ -15,6 +15,8 @@ namespace tidelark {
 
 class ScheduleScan;
 class SchoolFeedPoller;
+class SchoolFeedStrip;
+struct SpecialDaysInputs;
 
 // The school's feed as the program follows it: started after the panel's first
 // paint (nothing of it runs on a computer where it is not set up), its days and
@@ -40,10 +42,13 @@ public:
     // The school's notices whose time has come, each once, as news toasts (from the
     // scan timer's tick and when a feed comes in).
     void showNotices();
+    // The feed's part of "调休与放假" while the feed runs: the strip at its foot (returned, for
+    // the window to follow), the timetables it offers, and where a pick from one is remembered.
+    SchoolFeedStrip* handToSpecialDays(SpecialDaysInputs& inputs);
 
 signals:
-    // What the teacher is shown of the feed changed: a look ended or a feed was applied.
-    void statusChanged();
+    // A feed was applied: the school's days, bell and timetables in force may have changed.
+    void applied();
 
 private:
     void apply();

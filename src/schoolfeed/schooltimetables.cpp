@@ -1,6 +1,7 @@
 #include "schoolfeed/schooltimetables.h"
 
 #include "calendar/weekrules.h"
+#include "schoolfeed/schoolfeed.h"
 #include "store/entryline.h"
 #include "store/scheduledatabase.h"
 #include "text/gbk.h"
@@ -97,6 +98,32 @@ SchoolTimetablePicks loadSchoolTimetablePicks(const ScheduleDatabase& table) {
 
 bool saveSchoolTimetablePicks(ScheduleDatabase& table, const SchoolTimetablePicks& picks) {
     return table.writeExtra(kPicksKey, encodeSchoolTimetablePicks(picks));
+}
+
+std::vector<OfferedTimetable> offeredTimetables(const SchoolFeedContent& content) {
+    std::vector<OfferedTimetable> offered;
+    for (const std::string& name : content.timetables) {
+        const auto bytes = content.timetableBytes.find(name);
+        const FeedFileEntry* entry = content.index.find(name);
+        if (bytes != content.timetableBytes.end() && entry != nullptr) {
+            offered.push_back({name, name.substr(kTimetablesFolder.size()), entry->sha256, bytes->second});
+        }
+    }
+    return offered;
+}
+
+bool rememberSchoolTimetablePick(ScheduleDatabase& table, const OfferedTimetable& taken, const CsesImportChoice& choice,
+                                 const std::vector<std::string>& lines) {
+    SchoolTimetablePicks picks = loadSchoolTimetablePicks(table);
+    auto pick =
+        std::find_if(picks.begin(), picks.end(), [&](const SchoolTimetablePick& p) { return p.file == taken.file; });
+    if (pick == picks.end()) {
+        pick = picks.insert(picks.end(), SchoolTimetablePick{taken.file, {}, {}, {}, {}});
+    }
+    pick->sha256 = taken.sha256;
+    pick->choice = choice;
+    pick->lines.insert(pick->lines.end(), lines.begin(), lines.end());
+    return saveSchoolTimetablePicks(table, picks);
 }
 
 SchoolTimetableUpdate planSchoolTimetableUpdate(const SchoolTimetablePick& pick, const CsesTimetable& newVersion,

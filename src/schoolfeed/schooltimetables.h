@@ -9,6 +9,7 @@
 namespace tidelark {
 
 class ScheduleDatabase;
+struct SchoolFeedContent;
 
 // What the teacher took once from one of the school's timetables: the file, the
 // answers to the import's questions, and the class lines it put in the week. Only
@@ -30,6 +31,14 @@ SchoolTimetablePicks loadSchoolTimetablePicks(const ScheduleDatabase& table);
 bool saveSchoolTimetablePicks(ScheduleDatabase& table, const SchoolTimetablePicks& picks);
 std::string encodeSchoolTimetablePicks(const SchoolTimetablePicks& picks);
 SchoolTimetablePicks decodeSchoolTimetablePicks(std::string_view text);
+
+// The timetables a feed offers for import, in its index's order.
+std::vector<OfferedTimetable> offeredTimetables(const SchoolFeedContent& content);
+// Notes that the teacher took `lines` (GBK, as stored) from this version of an offered
+// timetable with these answers, beside what was taken from it before, so that a later
+// version is offered, touching only these lines. False when it could not be stored.
+bool rememberSchoolTimetablePick(ScheduleDatabase& table, const OfferedTimetable& taken, const CsesImportChoice& choice,
+                                 const std::vector<std::string>& lines);
 
 // What a new version of a picked file would change in the week.
 struct SchoolTimetableUpdate {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLabel>
+#include <QPushButton>
 #include <QRect>
 #include <QString>
 
@@ -15,6 +16,10 @@ template <typename W> W* placed(W* widget, const char* name, QRect where) {
 
 inline QLabel* placedLabel(QWidget* parent, const char* name, QRect where, const QString& text) {
     return placed(new QLabel(text, parent), name, where);
+}
+
+inline QPushButton* placedButton(QWidget* parent, const char* name, QRect where, const QString& text) {
+    return placed(new QPushButton(text, parent), name, where);
 }
 
 } // namespace tidelark
