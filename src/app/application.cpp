@@ -279,7 +279,12 @@ void Application::createFeatures() {
 
 ScheduleEditor& Application::editor() {
     if (!editor_) {
-        editor_ = std::make_unique<ScheduleEditor>(*scheduleList_, *table_, state_, *clock_, *dialogs_);
+        editor_ = std::make_unique<ScheduleEditor>(*scheduleList_, *table_,
+                                                   EditorHooks{[this] { return state_.todayWeekday; },
+                                                               [this] {
+                                                                   state_.firstScanPending = true;
+                                                               }},
+                                                   *clock_, *dialogs_);
         editor_->setSkinNameSource([this] { return toGbk(panel_->skinEdit->text()).value_or(std::string()); });
         connect(editor_.get(), &ScheduleEditor::closed, this, [this] {
             // Whatever changed in the editor is announced at once.

@@ -2,7 +2,6 @@
 
 #include "calendar/weekrules.h"
 #include "platform/clock.h"
-#include "program/programstate.h"
 #include "schedule/schedulelist.h"
 #include "store/entryline.h"
 #include "store/scheduledatabase.h"
@@ -115,11 +114,11 @@ QString rowCountText(int rows) {
 
 } // namespace
 
-ScheduleEditor::ScheduleEditor(ScheduleList& rows, ScheduleDatabase& table, ProgramState& state, const Clock& clock,
+ScheduleEditor::ScheduleEditor(ScheduleList& rows, ScheduleDatabase& table, EditorHooks hooks, const Clock& clock,
                                Dialogs& dialogs, QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
-      rows_(rows), table_(table), state_(state), clock_(clock), dialogs_(dialogs) {
+      rows_(rows), table_(table), hooks_(std::move(hooks)), clock_(clock), dialogs_(dialogs) {
     setObjectName(QStringLiteral("ScheduleEditor"));
     setFixedSize(kWidth, kHeight);
 
@@ -353,7 +352,9 @@ void ScheduleEditor::addEntry() {
         return;
     }
 
-    state_.firstScanPending = true;
+    if (hooks_.classAdded) {
+        hooks_.classAdded();
+    }
 
     lessonBox->setCurrentIndex((lessonBox->currentIndex() + 1) % kLessonsPerDay);
     classBox->addItem(classBox->currentText());
@@ -479,8 +480,9 @@ void ScheduleEditor::showCurrentTime() {
     showNumber(hourBox, now.hour);
     showNumber(minuteBox, now.minute);
     showPartOfDay(partOfDayIndex(now.hour, false));
-    if (state_.todayWeekday >= 1 && state_.todayWeekday <= kDaysOfWeek) {
-        weekdayBox->setCurrentIndex(state_.todayWeekday - 1);
+    const int today = hooks_.todayWeekday ? hooks_.todayWeekday() : 0;
+    if (today >= 1 && today <= kDaysOfWeek) {
+        weekdayBox->setCurrentIndex(today - 1);
     }
 }
 

@@ -18,13 +18,18 @@ class Clock;
 class Dialogs;
 class ScheduleDatabase;
 class ScheduleList;
-struct ProgramState;
 
 // The window in which the teacher enters the weekly schedule. Its list shows
 // the program's working copy of the schedule (ScheduleList), which the
 // reminders read for the whole run; what the teacher adds, deletes or clears
 // goes into the table and that list. Most runs never show it: it is built the
 // first time the teacher opens it, and only hidden and shown afterwards.
+// What the editor asks of the reminders and tells them.
+struct EditorHooks {
+    std::function<int()> todayWeekday; // whose classes run today, 1 = Monday ... 7 = Sunday
+    std::function<void()> classAdded;  // the next scan counts the classes already past afresh
+};
+
 class ScheduleEditor : public QWidget {
     Q_OBJECT
 public:
@@ -32,8 +37,8 @@ public:
     static constexpr int kHeight = 444;
 
     // Shows `rows` as they are, with their current row. Both `rows` and `table` must outlive the window.
-    ScheduleEditor(ScheduleList& rows, ScheduleDatabase& table, ProgramState& state, const Clock& clock,
-                   Dialogs& dialogs, QWidget* parent = nullptr);
+    ScheduleEditor(ScheduleList& rows, ScheduleDatabase& table, EditorHooks hooks, const Clock& clock, Dialogs& dialogs,
+                   QWidget* parent = nullptr);
 
     // Reloads the list, sets the time pickers to now and shows the editor.
     // (The caller hides the main panel first.)
@@ -99,7 +104,7 @@ private:
 
     ScheduleList& rows_;
     ScheduleDatabase& table_;
-    ProgramState& state_;
+    EditorHooks hooks_;
     const Clock& clock_;
     Dialogs& dialogs_;
     std::function<std::string()> skinName_;

@@ -68,7 +68,12 @@ struct Rig {
         clock.setTime(hour, minute);
         dialogs.setUnattended(true); // an unexpected message box must not block the run
         rows.loadScheduleList();
-        editor = std::make_unique<ScheduleEditor>(rows, table, state, clock, dialogs);
+        editor = std::make_unique<ScheduleEditor>(rows, table,
+                                                  EditorHooks{[this] { return state.todayWeekday; },
+                                                              [this] {
+                                                                  state.firstScanPending = true;
+                                                              }},
+                                                  clock, dialogs);
     }
 
     std::string field(int record, int weekday) {
