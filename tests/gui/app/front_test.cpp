@@ -18,6 +18,7 @@
 #include "schedule/specialdaysdialog.h"
 #include "settings/settingswindow.h"
 #include "support/loopbackserver.h"
+#include "support/runprogram.h"
 #include "tools/healthreminder.h"
 #include "tools/textdisplaywindow.h"
 
@@ -47,17 +48,10 @@ namespace {
 
 constexpr int kWindowManagerMs = 30000; // room far above what a window manager needs, however busy
 
-QString run(const QString& program, const QStringList& arguments) {
-    QProcess p;
-    p.start(program, arguments);
-    p.waitForFinished(10000);
-    return QString::fromLocal8Bit(p.readAllStandardOutput());
-}
-
 // The window ids xprop reads from a window property, in their order.
 QList<WId> windowIds(const QStringList& xpropArguments) {
     QList<WId> ids;
-    const QString out = run(QStringLiteral("xprop"), xpropArguments);
+    const QString out = runProgram(QStringLiteral("xprop"), xpropArguments);
     static const QRegularExpression hex(QStringLiteral("0x[0-9a-fA-F]+"));
     for (auto it = hex.globalMatch(out.section(QLatin1Char('#'), 1)); it.hasNext();) {
         ids << it.next().captured(0).toULongLong(nullptr, 16);
@@ -142,7 +136,7 @@ bool belongsToTheProgram(const QWidget* w) {
 
 // Whether `w` is on the screen: mapped, not minimised.
 bool viewable(const QWidget* w) {
-    return run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(nativeId(w))})
+    return runProgram(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(nativeId(w))})
         .contains(QStringLiteral("IsViewable"));
 }
 
@@ -213,7 +207,7 @@ Front answerInFront(Application& app, const std::function<void()>& open, const Q
             } else if (qobject_cast<QFileDialog*>(box.data()) != nullptr && sinceEnter.hasExpired(500) &&
                        !enteredAgain.contains(box.data())) {
                 enteredAgain.insert(box.data());
-                run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+                runProgram(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
             }
             return;
         }
@@ -229,11 +223,11 @@ Front answerInFront(Application& app, const std::function<void()>& open, const Q
         saveScreen(QString::fromUtf8(QTest::currentDataTag()) + QLatin1Char('-') + QString::number(seen.opened));
         if (!fileName.isEmpty() && qobject_cast<QFileDialog*>(box.data()) != nullptr) {
             // In place of the proposed name, as a teacher types over it.
-            run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+a")});
-            run(QStringLiteral("xdotool"),
-                {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), fileName});
+            runProgram(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+a")});
+            runProgram(QStringLiteral("xdotool"),
+                       {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), fileName});
         }
-        run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+        runProgram(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
         sinceEnter.start();
     });
     poll.start(50);
@@ -298,8 +292,8 @@ Followed followInFront(Application& app, const std::function<QWidget*()>& find, 
             }
             if (!belongsToTheProgram(window)) {
                 finish(QStringLiteral("opened: not transient for the program but for ") +
-                       run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(nativeId(window)),
-                                                     QStringLiteral("WM_TRANSIENT_FOR")}));
+                       runProgram(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(nativeId(window)),
+                                                            QStringLiteral("WM_TRANSIENT_FOR")}));
                 return;
             }
             saveScreen(tag + QStringLiteral("-opened"));
@@ -638,18 +632,18 @@ void FrontTest::aSecondLaunchThatGetsNoAnswerTellsInFront() {
     QVERIFY(second.waitForStarted());
     QString box;
     QTRY_VERIFY_WITH_TIMEOUT(
-        !(box = run(QStringLiteral("xdotool"),
-                    {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                     QString::number(second.processId()), QStringLiteral("--name"), QStringLiteral("^Tidelark$")})
+        !(box = runProgram(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                       QStringLiteral("--pid"), QString::number(second.processId()),
+                                                       QStringLiteral("--name"), QStringLiteral("^Tidelark$")})
                     .trimmed())
              .isEmpty(),
         kWindowManagerMs);
     const WId id = box.section(QLatin1Char('\n'), 0, 0).toULongLong();
     QTRY_VERIFY_WITH_TIMEOUT(rootWindows("_NET_ACTIVE_WINDOW").contains(id), kWindowManagerMs);
-    const QString state =
-        run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(id), QStringLiteral("_NET_WM_STATE")});
+    const QString state = runProgram(QStringLiteral("xprop"),
+                                     {QStringLiteral("-id"), QString::number(id), QStringLiteral("_NET_WM_STATE")});
     QVERIFY2(state.contains(QStringLiteral("_NET_WM_STATE_ABOVE")), qPrintable(state));
-    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+    runProgram(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
     QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, kWindowManagerMs);
     QCOMPARE(second.exitCode(), 0);
 }

@@ -4,9 +4,9 @@
 #include "gui/support/toastonscreen.h"
 #include "panel/trayicon.h"
 #include "reminder/notificationtoast.h"
+#include "support/runprogram.h"
 
 #include <QApplication>
-#include <QProcess>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
@@ -24,13 +24,6 @@ QWidget* trayWidget() {
         }
     }
     return nullptr;
-}
-
-QString run(const QString& program, const QStringList& arguments) {
-    QProcess p;
-    p.start(program, arguments);
-    p.waitForFinished(10000);
-    return QString::fromLocal8Bit(p.readAllStandardOutput());
 }
 
 } // namespace
@@ -75,9 +68,9 @@ void DesktopTest::toastRestsAboveTheDesktopsBottomPanel() {
                               .arg(kPanelHeight)
                               .arg(screen.x())
                               .arg(screen.x() + screen.width() - 1);
-    run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(panel.winId()), QStringLiteral("-f"),
-                                  QStringLiteral("_NET_WM_STRUT_PARTIAL"), QStringLiteral("32c"),
-                                  QStringLiteral("-set"), QStringLiteral("_NET_WM_STRUT_PARTIAL"), strut});
+    runProgram(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(panel.winId()), QStringLiteral("-f"),
+                                         QStringLiteral("_NET_WM_STRUT_PARTIAL"), QStringLiteral("32c"),
+                                         QStringLiteral("-set"), QStringLiteral("_NET_WM_STRUT_PARTIAL"), strut});
     panel.show();
     QVERIFY(QTest::qWaitForWindowExposed(&panel));
     QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::primaryScreen()->availableGeometry().bottom(),
