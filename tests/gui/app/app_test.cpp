@@ -274,12 +274,8 @@ void AppTest::teacherStartsTheLessonWhileAToastIsUp() {
 
     bool modalSeen = true;
     bool lessonStartedUnderToast = false;
-    QTimer teacher;
-    QObject::connect(&teacher, &QTimer::timeout, [&] {
-        NotificationToast* toast = toastOnScreen();
-        if (toast == nullptr) {
-            return;
-        }
+    ToastLookout teacher;
+    teacher.start([&](NotificationToast& toast) {
         teacher.stop();
         modalSeen = QApplication::activeModalWidget() != nullptr;
         QTest::mouseClick(app.panel().startLessonButton, Qt::LeftButton);
@@ -287,9 +283,8 @@ void AppTest::teacherStartsTheLessonWhileAToastIsUp() {
             QTest::mouseClick(d->startButton, Qt::LeftButton);
         }
         lessonStartedUnderToast = app.lesson().isLessonRunning();
-        toast->findChild<QTimer*>(QStringLiteral("时钟1"))->start(0); // the toast times out unclicked
+        toast.findChild<QTimer*>(QStringLiteral("时钟1"))->start(0); // the toast times out unclicked
     });
-    teacher.start(5);
     host.clock.setTime(8, 5);
     app.scan().onTimerTick();
 

@@ -41,37 +41,28 @@ struct SeenToast {
 };
 
 // Watches for toasts while the caller waits in a tick; presses "打开网页" when asked.
-class ToastWatch : public QObject {
+class ToastWatch {
 public:
     ToastWatch(const ProgramState& state, bool pressButton) : state_(state), press_(pressButton) {
-        poll_.setInterval(2);
-        connect(&poll_, &QTimer::timeout, this, [this] { look(); });
-        poll_.start();
+        lookout_.start([this](NotificationToast& toast) { look(toast); }, 2);
     }
     SeenToast seen;
 
 private:
-    void look() {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (w->objectName() != QStringLiteral("NotificationToast") || !w->isVisible() || w == last_) {
-                continue;
-            }
-            last_ = w;
-            ++seen.count;
-            seen.message = w->findChild<QLabel*>(QStringLiteral("透明标签1"))->text();
-            auto* button = w->findChild<QPushButton*>(QStringLiteral("按钮1"));
-            seen.buttonShown = button->isVisible();
-            seen.toastIsNews = state_.toastIsNews;
-            seen.repeatPendingAtCreation = state_.toastRepeatPending;
-            if (press_) {
-                QTest::mouseClick(button, Qt::LeftButton);
-            }
+    void look(NotificationToast& toast) {
+        ++seen.count;
+        seen.message = toast.findChild<QLabel*>(QStringLiteral("透明标签1"))->text();
+        auto* button = toast.findChild<QPushButton*>(QStringLiteral("按钮1"));
+        seen.buttonShown = button->isVisible();
+        seen.toastIsNews = state_.toastIsNews;
+        seen.repeatPendingAtCreation = state_.toastRepeatPending;
+        if (press_) {
+            QTest::mouseClick(button, Qt::LeftButton);
         }
     }
     const ProgramState& state_;
     bool press_;
-    QTimer poll_;
-    QPointer<QWidget> last_;
+    ToastLookout lookout_;
 };
 
 // Every worker fetch has ended and its writes have reached the panel.

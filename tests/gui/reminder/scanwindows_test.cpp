@@ -106,21 +106,16 @@ void ScanWindowsTest::underAToastTheWindowsAreAsTheScanLeftThemBefore() {
         bool seenToast = false;
         bool floatingShownUnderToast = false;
         bool panelOnTopUnderToast = true;
-        auto* watch = new QTimer;
-        watch->setInterval(5);
-        QObject::connect(watch, &QTimer::timeout, watch, [&] {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                if (w->objectName() == QStringLiteral("NotificationToast") && w->isVisible() && !seenToast) {
-                    seenToast = true;
-                    floatingShownUnderToast = app.floating().isVisible();
-                    panelOnTopUnderToast = app.panel().isAlwaysOnTop();
-                }
+        ToastLookout watch([&](NotificationToast&) {
+            if (!seenToast) {
+                seenToast = true;
+                floatingShownUnderToast = app.floating().isVisible();
+                panelOnTopUnderToast = app.panel().isAlwaysOnTop();
             }
         });
-        watch->start();
         host.clock.setTime(7, 55);
         app.scan().onTimerTick();
-        delete watch;
+        watch.stop();
 
         QVERIFY(seenToast);
         QVERIFY(floatingShownUnderToast);

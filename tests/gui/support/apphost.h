@@ -6,6 +6,7 @@
 
 #include "app/application.h"
 #include "gui/support/fakescreencapture.h"
+#include "gui/support/toastonscreen.h"
 #include "platform/autostart.h"
 #include "platform/ringplayer.h"
 #include "reminder/notificationtoast.h"
@@ -153,59 +154,5 @@ inline void saveShot(QWidget* window, const QString& name) {
         window->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
     }
 }
-
-// Clicks the message of the next toast that comes up, so it is acknowledged.
-// The message it showed is kept in what comes back.
-inline std::shared_ptr<QString> clickNextToast() {
-    auto seen = std::make_shared<QString>();
-    auto* poll = new QTimer;
-    poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, seen] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (w->objectName() == QStringLiteral("NotificationToast") && w->isVisible()) {
-                if (auto* message = w->findChild<QLabel*>(QStringLiteral("透明标签1"))) {
-                    *seen = message->text();
-                    QTest::mouseClick(message, Qt::LeftButton);
-                    poll->stop();
-                    poll->deleteLater();
-                    return;
-                }
-            }
-        }
-    });
-    poll->start();
-    return seen;
-}
-
-// Notes the message of every toast that comes up and clicks it away, or, while
-// `clicking` is off, lets it time out as a teacher away from the desk would.
-class ToastClicker {
-public:
-    explicit ToastClicker(bool click = true) : clicking(click) {
-        QObject::connect(&poll_, &QTimer::timeout, [this] {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                if (w->objectName() != QStringLiteral("NotificationToast") || !w->isVisible()) {
-                    continue;
-                }
-                if (auto* message = w->findChild<QLabel*>(QStringLiteral("透明标签1"))) {
-                    if (!seen_.contains(w)) {
-                        seen_.append(w);
-                        messages.append(message->text());
-                        if (clicking) {
-                            QTest::mouseClick(message, Qt::LeftButton);
-                        }
-                    }
-                }
-            }
-        });
-        poll_.start(5);
-    }
-    bool clicking;
-    QStringList messages;
-
-private:
-    QTimer poll_;
-    QList<QPointer<QWidget>> seen_;
-};
 
 } // namespace tidelark::testing
