@@ -1,7 +1,7 @@
 // The schedule scan over a full week (105 rows) and the schedule list's loading,
 // on the real windows offscreen.
 
-#include "gui/apphost.h"
+#include "gui/support/apphost.h"
 #include "reminder/schedulescan.h"
 #include "schedule/schedulelist.h"
 

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <csignal>
 #include <fstream>
-#include <iterator>
 #include <netinet/in.h>
 #include <spawn.h>
 #include <stdexcept>
@@ -126,8 +125,7 @@ void NginxServer::start(int startWaitSeconds) {
         int status = 0;
         if (::waitpid(pid_, &status, WNOHANG) == pid_) {
             pid_ = -1;
-            std::ifstream log(errors);
-            throw std::runtime_error("nginx ended at start: " + std::string(std::istreambuf_iterator<char>(log), {}));
+            throw std::runtime_error("nginx ended at start: " + fileBytes(errors));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -151,8 +149,7 @@ std::string NginxServer::baseUrl() const {
 }
 
 std::string NginxServer::accessLog() const {
-    std::ifstream in(prefix_ / "logs" / "access.log", std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
+    return fileBytes(prefix_ / "logs" / "access.log");
 }
 
 std::string NginxServer::waitForLog(std::size_t lines) const {
