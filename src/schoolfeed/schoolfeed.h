@@ -44,9 +44,12 @@ struct FeedFileEntry {
 };
 
 struct FeedIndex {
-    int version = 0;
-    std::string made;          // as written, "2027-01-04T07:00:00+08:00"
-    long long madeSeconds = 0; // the same moment, seconds since 1970 UTC
+    int version = 0;                 // the index's format, kFeedFormatVersion
+    std::optional<long long> serial; // grows with every publication; none from the earlier publisher
+    std::string made;                // as written, "2027-01-04T07:00:00+08:00"
+    long long madeSeconds = 0;       // the same moment, seconds since 1970 UTC
+    std::string expires;             // as written; empty when the index has none
+    std::optional<long long> expiresSeconds;
     int intervalMinutes = kDefaultPollMinutes;
     std::vector<FeedFileEntry> files;
 

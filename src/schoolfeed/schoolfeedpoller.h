@@ -20,6 +20,14 @@ struct SchoolFeedStatus {
     std::string made;                         // the held index's time, as the school wrote it
     std::string lastRefusal;                  // the last problem, UTF-8; empty when there was none
     std::optional<LocalDateTime> lastRefusalAt;
+    // The last look that could not reach the server or fetch the feed (not a refusal), UTF-8.
+    std::string lastFailure;
+    std::optional<LocalDateTime> lastFailureAt;
+    int failedLooksInRow = 0;     // looks in a row that failed or were refused; 0 after a good one
+    bool keptCopyDamaged = false; // the kept copy could not be read at start; its replay guard still holds
+    std::string keyProblem;       // the school's public key cannot be used, UTF-8; empty when it can
+    std::string expires;          // the held index's "expires", as written; empty when it has none
+    bool expired = false;         // the held index's "expires" has passed by the computer's clock
 };
 
 // Follows the school's feed from the panel's first paint on: takes up the kept
