@@ -24,7 +24,8 @@ public:
     SingleInstanceLock& operator=(const SingleInstanceLock&) = delete;
 
     // The per-user lock file of this program: in the session's runtime
-    // directory when it is the user's own, else in the user's state directory.
+    // directory when it is the user's own, else in a directory of the user's
+    // own (on Linux the state directory).
     static std::filesystem::path defaultPath();
 
     // Takes the lock. Its directory is made (only the user may write to it)
