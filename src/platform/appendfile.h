@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 
 namespace tidelark {
 
@@ -11,14 +12,14 @@ namespace tidelark {
 // time, and every write goes to its end.
 class ExclusiveAppendFile {
 public:
-    ExclusiveAppendFile() = default;
+    ExclusiveAppendFile();
     ~ExclusiveAppendFile();
     ExclusiveAppendFile(const ExclusiveAppendFile&) = delete;
     ExclusiveAppendFile& operator=(const ExclusiveAppendFile&) = delete;
 
     // False when the file cannot be created or opened, or another holder has it.
     bool open(const std::filesystem::path& path);
-    bool isOpen() const { return fd_ >= 0; }
+    bool isOpen() const { return held_ != nullptr; }
     // The bytes the file holds now; -1 when it is not open or cannot be asked.
     std::int64_t length() const;
     // Writes all the bytes at the end of the file; false when they could not all be written.
@@ -26,7 +27,9 @@ public:
     void close();
 
 private:
-    int fd_ = -1;
+    // The open file and its hold, as each operating system keeps them.
+    struct Held;
+    std::unique_ptr<Held> held_;
 };
 
 } // namespace tidelark

@@ -26,6 +26,7 @@ std::string preferredQtPlatform(const char* sessionType, const char* waylandDisp
                                 const char* chosenPlatform, const XServerCheck& reachable);
 
 // Connects to the X server at `display` with the session's authority, and lets go at once.
+// Without the X server's own library to ask with: false.
 bool xServerReachable(const char* display);
 
 // Applies preferredQtPlatform to this process's environment, before the

@@ -10,7 +10,8 @@ namespace tidelark {
 // without error. A power cut after a true return cannot leave the file empty.
 bool writeFileDurably(const std::filesystem::path& path, std::string_view bytes);
 
-// Makes a rename inside the directory survive a power cut; false when it could not be synced.
+// Makes a rename inside the directory survive a power cut; false when it could not be
+// synced, or the system gives the program no way to (Qt alone has none).
 bool syncDirectory(const std::filesystem::path& directory);
 
 // Replaces the whole content of `file` so that a reader, a kill or a power cut

@@ -4,8 +4,7 @@
 
 #include <filesystem>
 #include <functional>
-
-class QSocketNotifier;
+#include <memory>
 
 namespace tidelark {
 
@@ -32,12 +31,9 @@ public:
     static bool callRunningCopy(const std::filesystem::path& socket, int timeoutMs);
 
 private:
-    void answer();
-
-    int fd_ = -1;
-    std::filesystem::path path_;
-    QSocketNotifier* notifier_ = nullptr;
-    std::function<void()> called_;
+    // The listening end, as each operating system keeps it.
+    struct Listener;
+    std::unique_ptr<Listener> listener_;
 };
 
 } // namespace tidelark

@@ -25,11 +25,16 @@ bool isInstalledLayout(const std::filesystem::path& executableDir, bool sharedFi
 std::filesystem::path chooseProgramDirectory(const std::filesystem::path& executableDir, bool executableDirWritable,
                                              bool installed, const std::filesystem::path& userDataDir);
 
-// The per-user data directory of this program ($XDG_DATA_HOME/Tidelark or ~/.local/share/Tidelark).
+// What each operating system answers itself:
+// The per-user data directory of this program (on Linux $XDG_DATA_HOME/Tidelark or
+// ~/.local/share/Tidelark).
 std::filesystem::path userDataDirectory();
 
 // The directory of the running executable itself.
 std::filesystem::path executableDirectory();
+
+// Whether the program may make and change files in this directory.
+bool canWriteInDirectory(const std::filesystem::path& dir);
 
 // The program's shared files beside a `bin` folder: <executableDir>/../share/tidelark.
 std::filesystem::path sharedFilesFolder(const std::filesystem::path& executableDir);

@@ -33,7 +33,8 @@ public:
 std::unique_ptr<ScreenCapture> makeScreenCapture();
 // Read from the display server, whatever the session.
 std::unique_ptr<ScreenCapture> makeDisplayScreenCapture();
-// Asked of the desktop through its screenshot portal on the session bus.
+// Asked of the desktop through its screenshot portal on the session bus; where the
+// system has no such service, read from the display server.
 std::unique_ptr<ScreenCapture> makeDesktopScreenCapture();
 
 } // namespace tidelark

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 
 namespace tidelark {
 
@@ -17,24 +18,27 @@ public:
         Failed,        // no lock could be taken; see error()
     };
 
-    SingleInstanceLock() = default;
+    SingleInstanceLock();
     ~SingleInstanceLock();
     SingleInstanceLock(const SingleInstanceLock&) = delete;
     SingleInstanceLock& operator=(const SingleInstanceLock&) = delete;
 
     // The per-user lock file of this program: in the session's runtime
-    // directory when it is the user's own, else in the user's state directory.
+    // directory when it is the user's own, else in a directory of the user's
+    // own (on Linux the state directory).
     static std::filesystem::path defaultPath();
 
     // Takes the lock. Its directory is made (only the user may write to it)
     // when it does not exist yet; a directory others may write to is refused.
     Outcome acquire(const std::filesystem::path& lockFile);
-    bool isHeld() const { return fd_ >= 0; }
+    bool isHeld() const { return held_ != nullptr; }
     // The system's error number of the last Failed outcome.
     int error() const { return error_; }
 
 private:
-    int fd_ = -1;
+    // The lock while it is held, as each operating system keeps it.
+    struct Held;
+    std::unique_ptr<Held> held_;
     int error_ = 0;
 };
 

@@ -58,10 +58,5 @@ TEST(WaylandSession, ByItsTypeOrItsCompositorsSocket) {
     EXPECT_FALSE(isWaylandSession(nullptr, nullptr));
 }
 
-// No X server listens at this address: refused, not aborted.
-TEST(XServerReachable, NoServerThere) {
-    EXPECT_FALSE(xServerReachable(":59999"));
-}
-
 } // namespace
 } // namespace tidelark

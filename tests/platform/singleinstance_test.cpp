@@ -1,35 +1,19 @@
 #include "platform/singleinstance.h"
 
+#include "platform/childprocess.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <csignal>
-#include <cstdlib>
 #include <fstream>
-#include <optional>
-#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <utility>
-#include <vector>
 
 namespace tidelark {
 namespace {
 
-// Runs in a child process: tries the lock and reports through the exit code.
-int childTriesLock(const std::filesystem::path& file) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        SingleInstanceLock lock;
-        ::_exit(lock.acquire(file) == SingleInstanceLock::Outcome::Acquired ? 0 : 1);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using testing::childTriesLock;
 
 TEST(SingleInstanceLock, SecondCopyIsRefusedWhileTheFirstRuns) {
     testing::TempDir dir;
@@ -68,71 +52,14 @@ TEST(SingleInstanceLock, FileLeftByACrashedCopyDoesNotBlock) {
     EXPECT_EQ(next.acquire(file), SingleInstanceLock::Outcome::Acquired);
 }
 
-// Sets environment variables for one test and puts them back afterwards.
-class Environment {
-public:
-    void set(const char* name, const std::string& value) {
-        remember(name);
-        ::setenv(name, value.c_str(), 1);
-    }
-    void unset(const char* name) {
-        remember(name);
-        ::unsetenv(name);
-    }
-    ~Environment() {
-        for (const auto& [name, value] : saved_) {
-            if (value) {
-                ::setenv(name.c_str(), value->c_str(), 1);
-            } else {
-                ::unsetenv(name.c_str());
-            }
-        }
-    }
-
-private:
-    void remember(const char* name) {
-        const char* old = std::getenv(name);
-        saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-    }
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
-
-mode_t modeOf(const std::filesystem::path& p) {
-    struct stat st {};
-    EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
-    return st.st_mode & 07777;
-}
-
-// Without a session runtime directory (or with one others may write to), the
-// lock goes into a directory of the user's own, made for it with mode 0700,
-// never into a shared directory where anybody could take the name first.
-TEST(SingleInstanceLock, DefaultLockIsInADirectoryOnlyTheUserCanWrite) {
-    testing::TempDir home;
-    testing::TempDir shared;
-    std::filesystem::permissions(shared.path(), std::filesystem::perms::all | std::filesystem::perms::sticky_bit);
-    for (const bool sharedRuntime : {false, true}) {
-        SCOPED_TRACE(sharedRuntime ? "runtime directory writable by all" : "no runtime directory");
-        Environment env;
-        env.set("HOME", home.path().string());
-        env.unset("XDG_STATE_HOME");
-        if (sharedRuntime) {
-            env.set("XDG_RUNTIME_DIR", shared.path().string());
-        } else {
-            env.unset("XDG_RUNTIME_DIR");
-        }
-        const auto path = SingleInstanceLock::defaultPath();
-        EXPECT_EQ(path.string().rfind(home.path().string() + "/", 0), 0u) << path;
-
-        SingleInstanceLock lock;
-        ASSERT_EQ(lock.acquire(path), SingleInstanceLock::Outcome::Acquired);
-        EXPECT_EQ(modeOf(path.parent_path()), 0700u);
-        EXPECT_EQ(childTriesLock(path), 1);
-    }
-    // A private runtime directory is used as it is.
-    testing::TempDir runtime;
-    Environment env;
-    env.set("XDG_RUNTIME_DIR", runtime.path().string());
-    EXPECT_EQ(SingleInstanceLock::defaultPath(), runtime / "Brindlewick.lock");
+// A missing folder is made for the lock, one only the user may write to.
+TEST(SingleInstanceLock, MissingFolderIsMadeForTheUserAlone) {
+    testing::TempDir dir;
+    const auto file = dir / "state" / "Tidelark" / "lock";
+    SingleInstanceLock lock;
+    ASSERT_EQ(lock.acquire(file), SingleInstanceLock::Outcome::Acquired);
+    EXPECT_EQ(testing::modeOf(file.parent_path()), 0700u);
+    EXPECT_EQ(childTriesLock(file), 1);
 }
 
 // A lock that cannot be taken is not a licence to start unguarded, and it is

@@ -47,11 +47,19 @@ int prepareDirectory(const std::filesystem::path& dir) {
 
 } // namespace
 
-SingleInstanceLock::~SingleInstanceLock() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-    }
-}
+// The open lock file; closing it lets go of the lock.
+struct SingleInstanceLock::Held {
+    explicit Held(int lockFd) : fd(lockFd) {}
+    ~Held() { ::close(fd); }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+
+    int fd;
+};
+
+SingleInstanceLock::SingleInstanceLock() = default;
+
+SingleInstanceLock::~SingleInstanceLock() = default;
 
 std::filesystem::path SingleInstanceLock::defaultPath() {
     // The session's runtime directory is the user's alone by its definition;
@@ -69,7 +77,7 @@ std::filesystem::path SingleInstanceLock::defaultPath() {
 }
 
 SingleInstanceLock::Outcome SingleInstanceLock::acquire(const std::filesystem::path& lockFile) {
-    if (fd_ >= 0) {
+    if (held_ != nullptr) {
         return Outcome::Acquired;
     }
     error_ = prepareDirectory(lockFile.parent_path());
@@ -96,7 +104,7 @@ SingleInstanceLock::Outcome SingleInstanceLock::acquire(const std::filesystem::p
         const char zero = 0;
         [[maybe_unused]] const auto written = ::write(fd, &zero, 1);
     }
-    fd_ = fd;
+    held_ = std::make_unique<Held>(fd);
     return Outcome::Acquired;
 }
 

@@ -1,6 +1,5 @@
 #include "platform/clock.h"
 
-#include <chrono>
 #include <ctime>
 
 namespace tidelark {
@@ -19,11 +18,6 @@ LocalDateTime SystemClock::now() const {
     // tm_wday counts 0 = Sunday; the teacher's week runs 1 = Monday ... 7 = Sunday.
     out.weekday = tm.tm_wday == 0 ? 7 : tm.tm_wday;
     return out;
-}
-
-std::int64_t SystemClock::tickMs() const {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 } // namespace tidelark

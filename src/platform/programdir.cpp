@@ -1,16 +1,10 @@
 #include "platform/programdir.h"
 
-#include <cstdlib>
 #include <system_error>
-#include <unistd.h>
 
 namespace tidelark {
 
 namespace {
-
-bool isWritableDirectory(const std::filesystem::path& dir) {
-    return !dir.empty() && ::access(dir.c_str(), W_OK | X_OK) == 0;
-}
 
 // "/usr/bin/" and "/usr/./bin" name the same folder as "/usr/bin".
 std::filesystem::path tidy(const std::filesystem::path& dir) {
@@ -19,27 +13,6 @@ std::filesystem::path tidy(const std::filesystem::path& dir) {
 }
 
 } // namespace
-
-std::filesystem::path userDataDirectory() {
-    std::filesystem::path base;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg == '/') {
-        base = xdg;
-    } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-        base = std::filesystem::path(home) / ".local" / "share";
-    } else {
-        base = std::filesystem::temp_directory_path();
-    }
-    return base / "Tidelark";
-}
-
-std::filesystem::path executableDirectory() {
-    std::error_code ec;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) {
-        return std::filesystem::current_path(ec);
-    }
-    return exe.parent_path();
-}
 
 bool isInstalledLayout(const std::filesystem::path& executableDir, bool sharedFilesBeside) {
     const auto dir = tidy(executableDir);
@@ -76,7 +49,7 @@ std::filesystem::path programDirectoryFor(const std::filesystem::path& executabl
     std::error_code ec;
     const bool installed =
         isInstalledLayout(executableDir, std::filesystem::is_directory(sharedFilesFolder(executableDir), ec));
-    return chooseProgramDirectory(executableDir, isWritableDirectory(executableDir), installed, userDataDirectory());
+    return chooseProgramDirectory(executableDir, canWriteInDirectory(executableDir), installed, userDataDirectory());
 }
 
 std::filesystem::path programDirectory() {

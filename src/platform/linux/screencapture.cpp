@@ -3,8 +3,9 @@
 // X server beside it (XWayland) sees only its own windows, and GNOME's hands back
 // black.
 
-#include "platform/displayplatform.h"
 #include "platform/screencapture.h"
+
+#include "platform/displayplatform.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -154,4 +155,4 @@ std::unique_ptr<ScreenCapture> makeScreenCapture() {
 
 } // namespace tidelark
 
-#include "screencapture_linux.moc"
+#include "screencapture.moc"

@@ -50,24 +50,34 @@ bool waitFor(int fd, short events, std::chrono::steady_clock::time_point deadlin
 
 } // namespace
 
+// The bound socket, removed again with the channel.
+struct InstanceChannel::Listener {
+    Listener(int socketFd, std::filesystem::path socketPath, std::function<void()> onCall)
+        : fd(socketFd), path(std::move(socketPath)), called(std::move(onCall)),
+          notifier(static_cast<qintptr>(fd), QSocketNotifier::Read) {}
+    ~Listener() {
+        notifier.setEnabled(false);
+        ::close(fd);
+        ::unlink(path.c_str());
+    }
+    Listener(const Listener&) = delete;
+    Listener& operator=(const Listener&) = delete;
+
+    void answer();
+
+    int fd;
+    std::filesystem::path path;
+    std::function<void()> called;
+    QSocketNotifier notifier;
+};
+
 InstanceChannel::InstanceChannel(QObject* parent) : QObject(parent) {}
 
-InstanceChannel::~InstanceChannel() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        ::unlink(path_.c_str());
-    }
-}
-
-std::filesystem::path InstanceChannel::socketFor(const std::filesystem::path& lockFile) {
-    auto socket = lockFile;
-    socket += ".sock";
-    return socket;
-}
+InstanceChannel::~InstanceChannel() = default;
 
 bool InstanceChannel::listen(const std::filesystem::path& socket, std::function<void()> called) {
     sockaddr_un address{};
-    if (fd_ >= 0 || !toAddress(socket, address)) {
+    if (listener_ != nullptr || !toAddress(socket, address)) {
         return false;
     }
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -80,16 +90,14 @@ bool InstanceChannel::listen(const std::filesystem::path& socket, std::function<
         ::close(fd);
         return false;
     }
-    fd_ = fd;
-    path_ = socket;
-    called_ = std::move(called);
-    notifier_ = new QSocketNotifier(static_cast<qintptr>(fd_), QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, [this] { answer(); });
+    listener_ = std::make_unique<Listener>(fd, socket, std::move(called));
+    Listener* listener = listener_.get();
+    connect(&listener->notifier, &QSocketNotifier::activated, this, [listener] { listener->answer(); });
     return true;
 }
 
-void InstanceChannel::answer() {
-    const int client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+void InstanceChannel::Listener::answer() {
+    const int client = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
     if (client < 0) {
         return;
     }
@@ -106,8 +114,8 @@ void InstanceChannel::answer() {
         [[maybe_unused]] const auto sent = ::send(client, kAnswer, sizeof kAnswer - 1, MSG_NOSIGNAL);
     }
     ::close(client);
-    if (asked && called_) {
-        called_();
+    if (asked && called) {
+        called();
     }
 }
 

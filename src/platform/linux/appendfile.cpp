@@ -9,9 +9,19 @@
 
 namespace tidelark {
 
-ExclusiveAppendFile::~ExclusiveAppendFile() {
-    close();
-}
+// The open file; closing it also drops the lock.
+struct ExclusiveAppendFile::Held {
+    explicit Held(int fileFd) : fd(fileFd) {}
+    ~Held() { ::close(fd); }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+
+    int fd;
+};
+
+ExclusiveAppendFile::ExclusiveAppendFile() = default;
+
+ExclusiveAppendFile::~ExclusiveAppendFile() = default;
 
 bool ExclusiveAppendFile::open(const std::filesystem::path& path) {
     close();
@@ -25,13 +35,13 @@ bool ExclusiveAppendFile::open(const std::filesystem::path& path) {
         ::close(fd);
         return false;
     }
-    fd_ = fd;
+    held_ = std::make_unique<Held>(fd);
     return true;
 }
 
 std::int64_t ExclusiveAppendFile::length() const {
     struct stat info {};
-    if (fd_ < 0 || ::fstat(fd_, &info) != 0) {
+    if (held_ == nullptr || ::fstat(held_->fd, &info) != 0) {
         return -1;
     }
     return static_cast<std::int64_t>(info.st_size);
@@ -39,7 +49,10 @@ std::int64_t ExclusiveAppendFile::length() const {
 
 bool ExclusiveAppendFile::append(const char* data, std::size_t size) {
     while (size > 0) {
-        const ssize_t written = ::write(fd_, data, size);
+        if (held_ == nullptr) {
+            return false;
+        }
+        const ssize_t written = ::write(held_->fd, data, size);
         if (written < 0) {
             if (errno == EINTR) {
                 continue;
@@ -53,10 +66,7 @@ bool ExclusiveAppendFile::append(const char* data, std::size_t size) {
 }
 
 void ExclusiveAppendFile::close() {
-    if (fd_ >= 0) {
-        ::close(fd_); // also drops the lock
-        fd_ = -1;
-    }
+    held_.reset();
 }
 
 } // namespace tidelark
