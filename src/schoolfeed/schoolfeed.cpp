@@ -74,7 +74,7 @@ constexpr int kMaxPemBlocks = 64;
 
 // Calls `use` with each Ed25519 public key in the PEM text, in order, until it returns true.
 template <typename Use> bool anyEd25519Key(std::string_view pem, Use use) {
-    if (pem.empty() || pem.size() > kMaxPublicKeyBytes * kMaxPublicKeyFiles) {
+    if (pem.empty() || pem.size() > (kMaxPublicKeyBytes + 1) * kMaxPublicKeyFiles) {
         return false;
     }
     const std::unique_ptr<BIO, BioDeleter> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
@@ -467,7 +467,8 @@ SchoolKeysReading readSchoolKeys(const std::filesystem::path& fileOrFolder) {
         // While a school moves to a new key, the old and the new lie side by side.
         for (const auto& entry : std::filesystem::directory_iterator(fileOrFolder, error)) {
             const auto extension = entry.path().extension();
-            if ((extension == ".pub" || extension == ".pem") && entry.is_regular_file(error)) {
+            std::error_code kind; // a link to nowhere is passed over
+            if ((extension == ".pub" || extension == ".pem") && entry.is_regular_file(kind)) {
                 files.push_back(entry.path());
             }
         }

@@ -103,6 +103,7 @@ TEST(SchoolFeed, TheSchoolsKeysAsPublicKeyNamesThem) {
     testing::writeAll(dir / "rotating" / "2026.pub", oldKey.publicPem());
     testing::writeAll(dir / "rotating" / "2027.pem", newKey.publicPem());
     testing::writeAll(dir / "rotating" / "readme.txt", "not a key, not read\n");
+    std::filesystem::create_symlink(dir / "removed.pub", dir / "rotating" / "removed.pub"); // leads nowhere
     std::filesystem::create_directories(dir / "empty");
 
     struct Case {
