@@ -24,6 +24,15 @@ int daysInMonth(int year, int month) {
     return month == 2 && isLeapYear(year) ? 29 : kDays[month - 1];
 }
 
+bool byDate(const SpecialDay& a, const SpecialDay& b) {
+    return a.date < b.date;
+}
+
+// A rule that makes the date special: a weekday's classes other than its own, or none.
+bool isRuleFor(CalendarDate date, std::optional<int> classesOf) {
+    return classesOf && *classesOf >= SpecialDay::kHoliday && *classesOf <= 7 && *classesOf != date.weekday();
+}
+
 // A number of exactly `width` ASCII digits.
 std::optional<int> digits(std::string_view text, std::size_t width) {
     return text.size() == width ? asciiDigits(text) : std::nullopt;
@@ -76,12 +85,41 @@ std::string specialDayNote(int todayWeekday, int calendarWeekday) {
 }
 
 SpecialDays withRule(SpecialDays days, CalendarDate date, std::optional<int> classesOf) {
-    std::erase_if(days, [&](const SpecialDay& d) { return d.date == date; });
-    if (classesOf && *classesOf >= SpecialDay::kHoliday && *classesOf <= 7 && *classesOf != date.weekday()) {
-        days.push_back({date, *classesOf});
+    // Days come in date order from every place that makes them; one that does not is put in order first.
+    if (!std::is_sorted(days.begin(), days.end(), byDate)) {
+        std::stable_sort(days.begin(), days.end(), byDate);
     }
-    std::sort(days.begin(), days.end(), [](const SpecialDay& a, const SpecialDay& b) { return a.date < b.date; });
+    const auto first = std::lower_bound(days.begin(), days.end(), date,
+                                        [](const SpecialDay& d, const CalendarDate& when) { return d.date < when; });
+    auto last = first;
+    while (last != days.end() && last->date == date) {
+        ++last;
+    }
+    const auto at = days.erase(first, last);
+    if (isRuleFor(date, classesOf)) {
+        days.insert(at, {date, *classesOf});
+    }
     return days;
+}
+
+SpecialDays withRules(SpecialDays days, std::vector<DayRule> rules) {
+    // The days first, then the rules in their order; for each date the last of them counts.
+    std::vector<DayRule> all;
+    all.reserve(days.size() + rules.size());
+    for (const SpecialDay& d : days) {
+        all.push_back({d.date, d.classesOf});
+    }
+    all.insert(all.end(), std::make_move_iterator(rules.begin()), std::make_move_iterator(rules.end()));
+    std::stable_sort(all.begin(), all.end(), [](const DayRule& a, const DayRule& b) { return a.date < b.date; });
+    SpecialDays out;
+    out.reserve(all.size());
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const bool lastForDate = i + 1 == all.size() || all[i + 1].date != all[i].date;
+        if (lastForDate && isRuleFor(all[i].date, all[i].classesOf)) {
+            out.push_back({all[i].date, *all[i].classesOf});
+        }
+    }
+    return out;
 }
 
 SpecialDays comingDays(const SpecialDays& days, CalendarDate today) {
@@ -112,7 +150,7 @@ std::string encodeSpecialDays(const SpecialDays& days) {
 }
 
 SpecialDays decodeSpecialDays(std::string_view text) {
-    SpecialDays days;
+    std::vector<DayRule> rules;
     while (!text.empty()) {
         const std::size_t end = std::min(text.find(';'), text.size());
         const std::string_view piece = text.substr(0, end);
@@ -124,10 +162,10 @@ SpecialDays decodeSpecialDays(std::string_view text) {
         const auto date = CalendarDate::parse(piece.substr(0, equals));
         const auto classesOf = digits(piece.substr(equals + 1), 1);
         if (date && classesOf && *classesOf <= 7) {
-            days = withRule(std::move(days), *date, *classesOf);
+            rules.push_back({*date, *classesOf});
         }
     }
-    return days;
+    return withRules({}, std::move(rules));
 }
 
 SpecialDays daysInForce(const SpecialDays& own, const SpecialDays& school) {

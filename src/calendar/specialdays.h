@@ -58,6 +58,15 @@ std::string specialDayNote(int todayWeekday, int calendarWeekday);
 // The days with the rule for `date` set (classesOf 1-7 or kHoliday) or, with
 // nothing, removed. A rule naming the date's own weekday is no special day.
 SpecialDays withRule(SpecialDays days, CalendarDate date, std::optional<int> classesOf);
+// A date's rule as a list of them gives it, to set or remove with others.
+struct DayRule {
+    CalendarDate date;
+    std::optional<int> classesOf;
+};
+// The days with each rule set in turn, as withRule one after another would (a
+// later rule for a date wins), in one sort: a school's list of a thousand dates,
+// or a stored form, is read without going over the days again for every date.
+SpecialDays withRules(SpecialDays days, std::vector<DayRule> rules);
 // Only the days from `today` on: rules for past dates are dropped.
 SpecialDays comingDays(const SpecialDays& days, CalendarDate today);
 // One line of the dialog's list (GBK): "10月11日 星期7  按星期5上课".

@@ -1,6 +1,5 @@
 #include "schoolfeed/schoolfeed.h"
 
-#include "platform/bellclock.h"
 #include "platform/durablefile.h"
 
 #include <QByteArray>
@@ -11,6 +10,7 @@
 #include <QJsonValue>
 
 #include <openssl/bio.h>
+#include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
@@ -19,6 +19,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <system_error>
 
 namespace tidelark {
@@ -68,6 +69,94 @@ struct MdCtxDeleter {
     void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
 };
 
+// No key is looked for past this many blocks of PEM text.
+constexpr int kMaxPemBlocks = 64;
+
+// Calls `use` with each Ed25519 public key in the PEM text, in order, until it returns true.
+template <typename Use> bool anyEd25519Key(std::string_view pem, Use use) {
+    if (pem.empty() || pem.size() > (kMaxPublicKeyBytes + 1) * kMaxPublicKeyFiles) {
+        return false;
+    }
+    const std::unique_ptr<BIO, BioDeleter> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
+    if (!bio) {
+        return false;
+    }
+    bool found = false;
+    for (int block = 0; block < kMaxPemBlocks && !found; ++block) {
+        const auto before = BIO_pending(bio.get());
+        const std::unique_ptr<EVP_PKEY, PkeyDeleter> key(PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr));
+        if (key) {
+            found = EVP_PKEY_get_id(key.get()) == EVP_PKEY_ED25519 && use(key.get());
+        } else if (BIO_pending(bio.get()) >= before || BIO_pending(bio.get()) <= 0) {
+            break; // no further block
+        }
+        // A block that is no public key, or a key of another kind, is passed over.
+    }
+    // What OpenSSL noted about the blocks passed over must not reach the next user of this thread.
+    ERR_clear_error();
+    return found;
+}
+
+bool verifiesWith(EVP_PKEY* key, std::string_view message, std::string_view signature) {
+    const std::unique_ptr<EVP_MD_CTX, MdCtxDeleter> ctx(EVP_MD_CTX_new());
+    // Ed25519 hashes the message itself: no digest is named.
+    if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key) != 1) {
+        return false;
+    }
+    return EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature.data()), signature.size(),
+                            reinterpret_cast<const unsigned char*>(message.data()), message.size()) == 1;
+}
+
+// A file's first `cap` + 1 bytes at most; nothing when it cannot be read.
+std::optional<std::string> readCapped(const std::filesystem::path& file, std::size_t cap) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    std::string bytes(cap + 1, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (in.bad()) {
+        return std::nullopt;
+    }
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return bytes;
+}
+
+// A JSON string token starting at `at` (its opening quote), escapes resolved;
+// `at` is left after the closing quote.
+QString jsonStringAt(std::string_view json, std::size_t& at) {
+    QString out;
+    std::size_t runStart = ++at;
+    const auto flushRun = [&](std::size_t end) {
+        out += QString::fromUtf8(json.data() + runStart, static_cast<qsizetype>(end - runStart));
+    };
+    while (at < json.size() && json[at] != '"') {
+        if (json[at] != '\\') {
+            ++at;
+            continue;
+        }
+        flushRun(at);
+        const char e = at + 1 < json.size() ? json[at + 1] : '\0';
+        if (e == 'u' && at + 6 <= json.size()) {
+            bool ok = false;
+            const ushort unit =
+                QString::fromLatin1(json.data() + at + 2, 4).toUShort(&ok, 16); // surrogates stay two units
+            out += QChar(unit);
+            at += 6;
+        } else {
+            static constexpr std::string_view kFrom = "\"\\/bfnrt";
+            static constexpr std::string_view kTo = "\"\\/\b\f\n\r\t";
+            const std::size_t which = kFrom.find(e);
+            out += QLatin1Char(which == std::string_view::npos ? e : kTo[which]);
+            at += 2;
+        }
+        runStart = at;
+    }
+    flushRun(std::min(at, json.size()));
+    ++at;
+    return out;
+}
+
 } // namespace
 
 const FeedFileEntry* FeedIndex::find(std::string_view name) const {
@@ -92,6 +181,12 @@ std::optional<long long> parseFeedTime(std::string_view text) {
         return std::nullopt;
     }
     return t.toSecsSinceEpoch();
+}
+
+long long feedSecondsOf(const LocalDateTime& local) {
+    return QDateTime(QDate(local.year, local.month, local.day), QTime(local.hour, local.minute, local.second),
+                     Qt::LocalTime)
+        .toSecsSinceEpoch();
 }
 
 bool isSafeFeedName(std::string_view name) {
@@ -134,6 +229,10 @@ FeedIndexReading parseFeedIndex(std::string_view json) {
         reading.problem = "feed.json 不是有效的 JSON 对象";
         return reading;
     }
+    if (const auto twice = duplicateJsonKey(json)) {
+        reading.problem = "feed.json 中的键重复：" + *twice;
+        return reading;
+    }
     const QJsonObject o = doc->object();
     FeedIndex index;
     const auto version = wholeNumber(o.value(QLatin1String("version")), 0, 1e6);
@@ -150,6 +249,23 @@ FeedIndexReading parseFeedIndex(std::string_view json) {
     }
     index.made = made.toString().toStdString();
     index.madeSeconds = *madeSeconds;
+    // Both are new with the publisher that counts its publications; an index without them still reads.
+    if (o.contains(QLatin1String("serial"))) {
+        index.serial = wholeNumber(o.value(QLatin1String("serial")), 1, static_cast<double>(kMaxFeedSerial));
+        if (!index.serial) {
+            reading.problem = "feed.json 的 serial 不是 1 到 " + std::to_string(kMaxFeedSerial) + " 之间的整数";
+            return reading;
+        }
+    }
+    if (o.contains(QLatin1String("expires"))) {
+        const QJsonValue expires = o.value(QLatin1String("expires"));
+        index.expiresSeconds = expires.isString() ? parseFeedTime(expires.toString().toStdString()) : std::nullopt;
+        if (!index.expiresSeconds) {
+            reading.problem = "feed.json 的 expires 不是带时区的时间";
+            return reading;
+        }
+        index.expires = expires.toString().toStdString();
+    }
     if (o.contains(QLatin1String("interval"))) {
         const auto minutes = wholeNumber(o.value(QLatin1String("interval")), 0, 7 * 24 * 60);
         if (!minutes) {
@@ -185,6 +301,127 @@ FeedIndexReading parseFeedIndex(std::string_view json) {
     return reading;
 }
 
+std::optional<std::string> duplicateJsonKey(std::string_view json) {
+    // One frame per open object or array; an object's names so far, and whether a name comes next.
+    struct Frame {
+        bool object = false;
+        bool nameNext = false;
+        std::set<QString> names;
+    };
+    std::vector<Frame> open;
+    std::size_t at = 0;
+    while (at < json.size()) {
+        const char c = json[at];
+        if (c == '"') {
+            const bool isName = !open.empty() && open.back().object && open.back().nameNext;
+            const QString text = jsonStringAt(json, at);
+            if (isName) {
+                open.back().nameNext = false;
+                if (!open.back().names.insert(text).second) {
+                    return text.toStdString();
+                }
+            }
+            continue;
+        }
+        if (c == '{' || c == '[') {
+            open.push_back(Frame{c == '{', c == '{', {}});
+        } else if ((c == '}' || c == ']') && !open.empty()) {
+            open.pop_back();
+        } else if (c == ',' && !open.empty() && open.back().object) {
+            open.back().nameNext = true;
+        }
+        ++at;
+    }
+    return std::nullopt;
+}
+
+FeedGuard guardOf(const FeedIndex& index, std::string_view indexBytes) {
+    return FeedGuard{index.serial, index.made, index.madeSeconds, sha256Hex(indexBytes)};
+}
+
+std::string encodeFeedGuard(const FeedGuard& guard) {
+    QJsonObject o;
+    if (guard.serial) {
+        o.insert(QLatin1String("serial"), static_cast<qint64>(*guard.serial));
+    }
+    o.insert(QLatin1String("made"), QString::fromStdString(guard.made));
+    o.insert(QLatin1String("sha256"), QString::fromStdString(guard.indexSha256));
+    return stringOf(QJsonDocument(o).toJson(QJsonDocument::Compact)) + "\n";
+}
+
+std::optional<FeedGuard> decodeFeedGuard(std::string_view bytes) {
+    const auto doc = jsonOf(bytes);
+    if (!doc || !doc->isObject()) {
+        return std::nullopt;
+    }
+    const QJsonObject o = doc->object();
+    FeedGuard guard;
+    if (o.contains(QLatin1String("serial"))) {
+        guard.serial = wholeNumber(o.value(QLatin1String("serial")), 1, static_cast<double>(kMaxFeedSerial));
+        if (!guard.serial) {
+            return std::nullopt;
+        }
+    }
+    guard.made = o.value(QLatin1String("made")).toString().toStdString();
+    guard.indexSha256 = o.value(QLatin1String("sha256")).toString().toStdString();
+    const auto made = parseFeedTime(guard.made);
+    if (!made || guard.indexSha256.size() != 64 || !isLowerHex(guard.indexSha256)) {
+        return std::nullopt;
+    }
+    guard.madeSeconds = *made;
+    return guard;
+}
+
+bool keepFeedGuard(const std::filesystem::path& file, const FeedGuard& guard) {
+    return replaceFileDurably(file, encodeFeedGuard(guard), ".new");
+}
+
+std::optional<FeedGuard> readFeedGuard(const std::filesystem::path& file) {
+    const auto bytes = readCapped(file, 4096);
+    return bytes && bytes->size() <= 4096 ? decodeFeedGuard(*bytes) : std::nullopt;
+}
+
+FeedSuccessionVerdict feedSuccession(const FeedGuard* held, const FeedIndex& candidate,
+                                     std::string_view candidateIndexSha256, long long nowSeconds) {
+    const auto refused = [](std::string problem) {
+        return FeedSuccessionVerdict{FeedSuccession::Refused, std::move(problem)};
+    };
+    if (held != nullptr && candidateIndexSha256 == held->indexSha256) {
+        return {FeedSuccession::Same, {}};
+    }
+    if (candidate.madeSeconds - nowSeconds > kMaxMadeAheadSeconds) {
+        // Taken, it would hold every correct feed off until the day came.
+        return refused("feed.json 的时间（" + candidate.made +
+                       "）比这台电脑的时间超前一天以上，已拒收；请检查发布数据的电脑和这台电脑的时钟");
+    }
+    if (held == nullptr) {
+        return {FeedSuccession::Newer, {}};
+    }
+    if (candidate.serial && held->serial) {
+        if (*candidate.serial > *held->serial) {
+            return {FeedSuccession::Newer, {}};
+        }
+        if (*candidate.serial == *held->serial) {
+            return refused("feed.json 的编号（" + std::to_string(*candidate.serial) +
+                           "）与已有的相同，内容却不同，已拒收");
+        }
+        return refused("feed.json 的编号（" + std::to_string(*candidate.serial) + "）小于已有的（" +
+                       std::to_string(*held->serial) + "），是旧的数据，已忽略");
+    }
+    if (candidate.serial) {
+        return {FeedSuccession::Newer, {}}; // the counting publisher takes over from the earlier one
+    }
+    if (held->serial) {
+        return refused("feed.json 没有编号，而已有的数据有编号（" + std::to_string(*held->serial) +
+                       "），是旧的数据，已忽略");
+    }
+    if (candidate.madeSeconds < held->madeSeconds) {
+        return refused("feed.json 的时间（" + candidate.made + "）早于已有的（" + held->made +
+                       "），是旧的数据，已忽略");
+    }
+    return {FeedSuccession::Newer, {}};
+}
+
 std::string sha256Hex(std::string_view bytes) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
@@ -201,28 +438,99 @@ std::string sha256Hex(std::string_view bytes) {
 }
 
 bool signatureVerifies(std::string_view message, std::string_view signature, std::string_view publicKeyPem) {
-    if (publicKeyPem.empty() || publicKeyPem.size() > kMaxPublicKeyBytes || signature.empty()) {
+    if (signature.empty()) {
         return false;
     }
-    const std::unique_ptr<BIO, BioDeleter> bio(
-        BIO_new_mem_buf(publicKeyPem.data(), static_cast<int>(publicKeyPem.size())));
-    if (!bio) {
-        return false;
-    }
-    const std::unique_ptr<EVP_PKEY, PkeyDeleter> key(PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr));
-    if (!key || EVP_PKEY_get_id(key.get()) != EVP_PKEY_ED25519) {
-        return false;
-    }
-    const std::unique_ptr<EVP_MD_CTX, MdCtxDeleter> ctx(EVP_MD_CTX_new());
-    // Ed25519 hashes the message itself: no digest is named.
-    if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1) {
-        return false;
-    }
-    return EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature.data()), signature.size(),
-                            reinterpret_cast<const unsigned char*>(message.data()), message.size()) == 1;
+    return anyEd25519Key(publicKeyPem, [&](EVP_PKEY* key) { return verifiesWith(key, message, signature); });
 }
 
-SchoolDaysReading parseSchoolDays(std::string_view json) {
+std::size_t ed25519KeyCount(std::string_view publicKeyPem) {
+    std::size_t count = 0;
+    anyEd25519Key(publicKeyPem, [&](EVP_PKEY*) {
+        ++count;
+        return false;
+    });
+    return count;
+}
+
+SchoolKeysReading readSchoolKeys(const std::filesystem::path& fileOrFolder) {
+    SchoolKeysReading reading;
+    const std::string where = fileOrFolder.string();
+    std::error_code error;
+    const auto status = std::filesystem::status(fileOrFolder, error);
+    if (status.type() == std::filesystem::file_type::not_found) {
+        reading.problem = "找不到学校公钥文件 " + where;
+        return reading;
+    }
+    std::vector<std::filesystem::path> files;
+    if (std::filesystem::is_directory(status)) {
+        // While a school moves to a new key, the old and the new lie side by side.
+        for (const auto& entry : std::filesystem::directory_iterator(fileOrFolder, error)) {
+            const auto extension = entry.path().extension();
+            std::error_code kind; // a link to nowhere is passed over
+            if ((extension == ".pub" || extension == ".pem") && entry.is_regular_file(kind)) {
+                files.push_back(entry.path());
+            }
+        }
+        if (error) {
+            reading.problem = "无法读取学校公钥文件夹 " + where;
+            return reading;
+        }
+        if (files.empty()) {
+            reading.problem = "学校公钥文件夹 " + where + " 中没有公钥文件（*.pub 或 *.pem）";
+            return reading;
+        }
+        if (files.size() > kMaxPublicKeyFiles) {
+            reading.problem = "学校公钥文件夹 " + where + " 中的文件超过 " + std::to_string(kMaxPublicKeyFiles) + " 个";
+            return reading;
+        }
+        std::sort(files.begin(), files.end());
+    } else {
+        files.push_back(fileOrFolder);
+    }
+    bool anyRead = false;
+    for (const auto& file : files) {
+        const auto pem = readCapped(file, kMaxPublicKeyBytes);
+        if (pem && pem->size() <= kMaxPublicKeyBytes) {
+            reading.pem += *pem + "\n";
+        }
+        anyRead = anyRead || pem.has_value();
+    }
+    if (!anyRead) {
+        reading.problem = "无法读取学校公钥文件 " + where;
+    } else if (ed25519KeyCount(reading.pem) == 0) {
+        reading.problem = "公钥文件不是 Ed25519 公钥";
+    }
+    if (!reading.problem.empty()) {
+        reading.pem.clear();
+    }
+    return reading;
+}
+
+std::string withoutBidiControls(std::string_view utf8) {
+    // U+200E/F are E2 80 8E/8F, U+202A-202E are E2 80 AA-AE, U+2066-2069 are E2 81 A6-A9.
+    const auto isControlAt = [&](std::size_t i) {
+        if (i + 2 >= utf8.size() || static_cast<unsigned char>(utf8[i]) != 0xE2) {
+            return false;
+        }
+        const auto second = static_cast<unsigned char>(utf8[i + 1]);
+        const auto third = static_cast<unsigned char>(utf8[i + 2]);
+        return (second == 0x80 && (third == 0x8E || third == 0x8F || (third >= 0xAA && third <= 0xAE))) ||
+               (second == 0x81 && third >= 0xA6 && third <= 0xA9);
+    };
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        if (isControlAt(i)) {
+            i += 2;
+        } else {
+            out += utf8[i];
+        }
+    }
+    return out;
+}
+
+SchoolDaysReading parseSchoolDays(std::string_view json, int thisYear) {
     SchoolDaysReading reading;
     const auto doc = jsonOf(json);
     const QJsonValue list = doc && doc->isObject() ? doc->object().value(QLatin1String("days")) : QJsonValue();
@@ -230,13 +538,24 @@ SchoolDaysReading parseSchoolDays(std::string_view json) {
         reading.problem = "days.json 没有 days 列表";
         return reading;
     }
-    SpecialDays days;
-    for (const QJsonValue& v : list.toArray()) {
+    const QJsonArray entries = list.toArray();
+    if (static_cast<std::size_t>(entries.size()) > kMaxSchoolDays) {
+        reading.problem = "days.json 中的日期超过 " + std::to_string(kMaxSchoolDays) + " 个";
+        return reading;
+    }
+    std::vector<DayRule> rules;
+    rules.reserve(static_cast<std::size_t>(entries.size()));
+    for (const QJsonValue& v : entries) {
         const QJsonObject d = v.toObject();
         const auto date = CalendarDate::parse(d.value(QLatin1String("date")).toString().toStdString());
         const QJsonValue off = d.value(QLatin1String("isOffDay"));
         if (!date || !off.isBool()) {
             reading.problem = "days.json 中的日期无效：" + d.value(QLatin1String("date")).toString().toStdString();
+            return reading;
+        }
+        if (std::abs(date->year - thisYear) > kSchoolDaysYearsAround) {
+            reading.problem = "days.json 中的日期 " + date->text() + " 不在今年前后 " +
+                              std::to_string(kSchoolDaysYearsAround) + " 年之内";
             return reading;
         }
         int classesOf = SpecialDay::kHoliday;
@@ -253,9 +572,9 @@ SchoolDaysReading parseSchoolDays(std::string_view json) {
             }
         }
         // A working day that takes its own weekday's classes is no special day.
-        days = withRule(std::move(days), *date, classesOf);
+        rules.push_back({*date, classesOf});
     }
-    reading.days = std::move(days);
+    reading.days = withRules({}, std::move(rules));
     return reading;
 }
 
@@ -271,14 +590,18 @@ std::optional<int> parseBellOffset(std::string_view json) {
             v = wrapped->array().at(0);
         }
     }
-    const auto seconds = wholeNumber(v, -BellClock::kMaxOffsetSeconds, BellClock::kMaxOffsetSeconds);
+    const auto seconds = wholeNumber(v, -kMaxSchoolBellOffsetSeconds, kMaxSchoolBellOffsetSeconds);
     if (!seconds) {
         return std::nullopt;
     }
     return static_cast<int>(*seconds);
 }
 
-FeedVerdict verifyFeedCopy(const SchoolFeedCopy& copy, std::string_view publicKeyPem, const SchoolFeedContent* held) {
+int localYearAt(long long nowSeconds) {
+    return QDateTime::fromSecsSinceEpoch(nowSeconds, Qt::LocalTime).date().year();
+}
+
+FeedVerdict verifyFeedCopy(const SchoolFeedCopy& copy, std::string_view publicKeyPem, long long nowSeconds) {
     FeedVerdict verdict;
     if (!signatureVerifies(copy.index, copy.signature, publicKeyPem)) {
         verdict.problem = "feed.json 的签名无法用学校的公钥验证";
@@ -291,11 +614,6 @@ FeedVerdict verifyFeedCopy(const SchoolFeedCopy& copy, std::string_view publicKe
     }
     SchoolFeedContent content;
     content.index = std::move(*reading.index);
-    if (held != nullptr && content.index.madeSeconds < held->index.madeSeconds) {
-        verdict.problem =
-            "feed.json 的时间（" + content.index.made + "）早于已有的（" + held->index.made + "），是旧的数据，已忽略";
-        return verdict;
-    }
     std::size_t expected = 0;
     for (const FeedFileEntry& entry : content.index.files) {
         if (!isUsedFeedName(entry.name)) {
@@ -325,7 +643,7 @@ FeedVerdict verifyFeedCopy(const SchoolFeedCopy& copy, std::string_view publicKe
         return verdict;
     }
     if (const auto days = copy.files.find(std::string(kDaysFile)); days != copy.files.end()) {
-        SchoolDaysReading d = parseSchoolDays(days->second);
+        SchoolDaysReading d = parseSchoolDays(days->second, localYearAt(nowSeconds));
         if (!d.days) {
             verdict.problem = d.problem;
             return verdict;
@@ -335,7 +653,8 @@ FeedVerdict verifyFeedCopy(const SchoolFeedCopy& copy, std::string_view publicKe
     if (const auto bell = copy.files.find(std::string(kBellFile)); bell != copy.files.end()) {
         content.bellOffset = parseBellOffset(bell->second);
         if (!content.bellOffset) {
-            verdict.problem = "bell.json 不是一个不超过一小时的秒数";
+            verdict.problem = "bell.json 不是 -" + std::to_string(kMaxSchoolBellOffsetSeconds) + " 到 " +
+                              std::to_string(kMaxSchoolBellOffsetSeconds) + " 之间的秒数";
             return verdict;
         }
     }
@@ -421,8 +740,14 @@ SchoolNoticesReading parseNotices(std::string_view json) {
         reading.problem = "notices.json 没有 notices 列表";
         return reading;
     }
+    const QJsonArray entries = list.toArray();
+    if (static_cast<std::size_t>(entries.size()) > kMaxNotices) {
+        // Each is shown to the teacher: a list this long is a mistake, not news.
+        reading.problem = "notices.json 中的通知超过 " + std::to_string(kMaxNotices) + " 条";
+        return reading;
+    }
     std::vector<SchoolNotice> notices;
-    for (const QJsonValue& v : list.toArray()) {
+    for (const QJsonValue& v : entries) {
         const QJsonObject o = v.toObject();
         SchoolNotice n;
         n.text = o.value(QLatin1String("text")).toString().trimmed().toStdString();

@@ -31,6 +31,22 @@ inline constexpr std::size_t kMaxSignatureBytes = 1024u;
 inline constexpr std::size_t kMaxFeedFileBytes = 1024u * 1024u;
 inline constexpr std::size_t kMaxFeedTotalBytes = 8u * 1024u * 1024u;
 inline constexpr std::size_t kMaxPublicKeyBytes = 16u * 1024u;
+// A folder of public keys holds one or two while a school moves to a new key; more is a mistake.
+inline constexpr std::size_t kMaxPublicKeyFiles = 16u;
+
+// Caps on what a valid feed may ask of a teacher: notices at once, the school's
+// bell against the computers' clocks, and dates that belong to this school year.
+inline constexpr std::size_t kMaxNotices = 100u;
+inline constexpr int kMaxSchoolBellOffsetSeconds = 600;
+inline constexpr std::size_t kMaxSchoolDays = 1000u;
+inline constexpr int kSchoolDaysYearsAround = 2;
+
+// A serial is a whole number JSON carries exactly.
+inline constexpr long long kMaxFeedSerial = 9'007'199'254'740'991; // 2^53 - 1
+// An index made further ahead of this computer's clock is refused: a wrong clock in the office.
+inline constexpr long long kMaxMadeAheadSeconds = 24 * 60 * 60;
+// One look at the server, every file included, ends by then.
+inline constexpr std::chrono::milliseconds kFeedLookDeadline{120'000};
 
 inline constexpr std::string_view kDaysFile = "days.json";
 inline constexpr std::string_view kBellFile = "bell.json";
@@ -61,10 +77,51 @@ struct FeedIndexReading {
     std::optional<FeedIndex> index;
     std::string problem;
 };
+// The index as signed; a member named twice in any object is refused, since two
+// readers could each take a different one.
 FeedIndexReading parseFeedIndex(std::string_view json);
+
+// The first member name that occurs twice in one object of a JSON text (escapes
+// resolved, so "m\u0061de" is "made"), or nothing. The text must be valid JSON.
+std::optional<std::string> duplicateJsonKey(std::string_view json);
+
+// What this computer remembers of the last index it took, kept on its own beside
+// the copy of the feed: a damaged copy must not let an older feed back in.
+struct FeedGuard {
+    std::optional<long long> serial;
+    std::string made;
+    long long madeSeconds = 0;
+    std::string indexSha256;
+
+    friend bool operator==(const FeedGuard&, const FeedGuard&) = default;
+};
+FeedGuard guardOf(const FeedIndex& index, std::string_view indexBytes);
+std::string encodeFeedGuard(const FeedGuard& guard);
+std::optional<FeedGuard> decodeFeedGuard(std::string_view bytes);
+bool keepFeedGuard(const std::filesystem::path& file, const FeedGuard& guard);
+std::optional<FeedGuard> readFeedGuard(const std::filesystem::path& file);
+
+// Whether an index that verified may follow the one this computer took last.
+enum class FeedSuccession {
+    Newer,   // take it
+    Same,    // the very index taken last
+    Refused, // older, or the same serial with other content, or made too far ahead
+};
+struct FeedSuccessionVerdict {
+    FeedSuccession succession = FeedSuccession::Refused;
+    std::string problem; // why it was refused
+};
+// With serials on both sides the new one must be greater (equal: the same bytes
+// only); a serial wins over none; no serial after one is an old feed replayed;
+// without serials the times compare as moments. `held` null: nothing was taken yet.
+// An index made more than a day after `nowSeconds` is refused whatever is held.
+FeedSuccessionVerdict feedSuccession(const FeedGuard* held, const FeedIndex& candidate,
+                                     std::string_view candidateIndexSha256, long long nowSeconds);
 
 // "2027-01-04T07:00:00+08:00" (or "Z") as seconds since 1970 UTC; nothing without a zone.
 std::optional<long long> parseFeedTime(std::string_view text);
+// The computer's local time as seconds since 1970 UTC, to compare with the feed's times.
+long long feedSecondsOf(const LocalDateTime& local);
 
 // A file name the feed may use: relative, no "." or ".." step, no backslash,
 // query or control characters.
@@ -74,20 +131,38 @@ bool isUsedFeedName(std::string_view name);
 
 std::string sha256Hex(std::string_view bytes);
 
-// True when `signature` is the Ed25519 signature of `message` under the public key
-// in `publicKeyPem` ("openssl pkey -pubout"). Any other key type is refused.
+// True when `signature` is the Ed25519 signature of `message` under a public key
+// in `publicKeyPem` ("openssl pkey -pubout"): one key, or several one after another
+// while the school moves to a new one; any of them is enough. Keys of any other
+// type are passed over.
 bool signatureVerifies(std::string_view message, std::string_view signature, std::string_view publicKeyPem);
+// How many Ed25519 public keys the PEM text holds.
+std::size_t ed25519KeyCount(std::string_view publicKeyPem);
+
+// The school's public keys as `public_key` names them: a PEM file, or a folder of
+// them (*.pub, *.pem), all put together. `problem` says why none can be used.
+struct SchoolKeysReading {
+    std::string pem;
+    std::string problem;
+};
+SchoolKeysReading readSchoolKeys(const std::filesystem::path& fileOrFolder);
+
+// A name as the teacher is shown it, without the controls that turn text around
+// (U+200E/F, U+202A-202E, U+2066-2069): a file named to look like another.
+std::string withoutBidiControls(std::string_view utf8);
 
 // days.json: {"year": 2027, "days": [{"name": "春节", "date": "2027-02-06", "isOffDay": true}, ...]}.
 // An off day is a holiday; a working day takes the classes of its "follows"
 // weekday, else Friday's on a Saturday or Sunday, else its own (no rule at all).
+// At most kMaxSchoolDays dates, each within kSchoolDaysYearsAround years of `thisYear`.
 struct SchoolDaysReading {
     std::optional<SpecialDays> days;
     std::string problem;
 };
-SchoolDaysReading parseSchoolDays(std::string_view json);
+SchoolDaysReading parseSchoolDays(std::string_view json, int thisYear);
 
-// bell.json: {"offset": 90} or a bare 90, seconds the bell rings after the computer's clock.
+// bell.json: {"offset": 90} or a bare 90, seconds the bell rings after the computer's
+// clock, within ±kMaxSchoolBellOffsetSeconds.
 std::optional<int> parseBellOffset(std::string_view json);
 
 // notices.json: {"notices": [{"text": "…", "from": "2027-01-04T07:30:00+08:00",
@@ -107,6 +182,7 @@ struct SchoolNoticesReading {
     std::optional<std::vector<SchoolNotice>> notices;
     std::string problem;
 };
+// At most kMaxNotices of them.
 SchoolNoticesReading parseNotices(std::string_view json);
 // The notices whose time has come by `nowSeconds` and not yet gone, and that were
 // not shown yet, in the order of the file.
@@ -142,11 +218,13 @@ struct FeedVerdict {
 };
 
 // The whole trust check of a copy: the signature over the index, the index's
-// form, every used file present with its size and SHA-256, the days and the
-// bell readable. With `held`, an index made before the held one is refused
-// (an old feed replayed).
-FeedVerdict verifyFeedCopy(const SchoolFeedCopy& copy, std::string_view publicKeyPem,
-                           const SchoolFeedContent* held = nullptr);
+// form, every used file present with its size and SHA-256, the days, the bell
+// and the notices readable and within their caps (the days' years around the
+// computer's year at `nowSeconds`). Whether it may follow the feed held is
+// feedSuccession's to say.
+FeedVerdict verifyFeedCopy(const SchoolFeedCopy& copy, std::string_view publicKeyPem, long long nowSeconds);
+// The computer's local year at a moment.
+int localYearAt(long long nowSeconds);
 
 // The kept copy's file, written atomically: the old copy stays whole until the
 // new one is on the disk.

@@ -51,13 +51,17 @@ void SchoolFeedPoller::look(bool loadKeptFirst) {
     if (worker_.joinable()) {
         worker_.join(); // the last look has ended: its result is in
     }
-    worker_ = std::thread([this, loadKeptFirst] {
+    // The clock is read here: the worker touches nothing but the source.
+    const long long now = feedSecondsOf(clock_.computerClock().now());
+    worker_ = std::thread([this, loadKeptFirst, now] {
         LookResult result;
         if (loadKeptFirst) {
-            result.keptLoaded = source_.loadKept();
+            result.keptLoaded = source_.loadKept(now);
         }
-        result.outcome = source_.check(&abandon_);
+        result.outcome = source_.check(now, &abandon_);
         result.content = source_.held();
+        result.keptCopyDamaged = source_.keptCopyDamaged();
+        result.keyProblem = source_.keyProblem();
         if (abandon_) {
             return;
         }
@@ -70,17 +74,48 @@ void SchoolFeedPoller::finish(LookResult result) {
     checking_ = false;
     const LocalDateTime now = clock_.computerClock().now();
     status_.lastChecked = now;
-    if (result.outcome.result == FeedCheckResult::Refused || result.outcome.result == FeedCheckResult::Unreachable ||
-        !result.outcome.problem.empty()) {
-        status_.lastRefusal = result.outcome.problem;
+    const std::string& problem = result.outcome.problem;
+    switch (result.outcome.result) {
+    case FeedCheckResult::Refused:
+        status_.lastRefusal = problem;
         status_.lastRefusalAt = now;
-        qWarning("tidelark: school feed %s: %s", status_.feed.c_str(), result.outcome.problem.c_str());
+        ++status_.failedLooksInRow;
+        break;
+    case FeedCheckResult::Unreachable:
+        status_.lastFailure = problem;
+        status_.lastFailureAt = now;
+        ++status_.failedLooksInRow;
+        break;
+    case FeedCheckResult::KeyProblem:
+        ++status_.failedLooksInRow; // the key problem itself is told below
+        break;
+    case FeedCheckResult::Updated:
+    case FeedCheckResult::Unchanged:
+        status_.failedLooksInRow = 0;
+        if (!problem.empty()) {
+            // Taken, but not kept in the data folder.
+            status_.lastFailure = problem;
+            status_.lastFailureAt = now;
+        }
+        break;
     }
+    if (!problem.empty() && result.outcome.result != FeedCheckResult::KeyProblem) {
+        qWarning("tidelark: school feed %s: %s", status_.feed.c_str(), problem.c_str());
+    }
+    status_.keptCopyDamaged = result.keptCopyDamaged;
+    if (!result.keyProblem.empty() && result.keyProblem != status_.keyProblem) {
+        qWarning("tidelark: school feed %s: %s", status_.feed.c_str(), result.keyProblem.c_str());
+    }
+    status_.keyProblem = std::move(result.keyProblem);
     const bool changed = result.keptLoaded || result.outcome.result == FeedCheckResult::Updated;
     if (changed) {
         content_ = std::move(result.content);
         status_.made = content_ ? content_->index.made : std::string();
     }
+    // An expired feed still applies: a lapse at the school must not take the holidays away.
+    status_.expires = content_ ? content_->index.expires : std::string();
+    status_.expired =
+        content_ && content_->index.expiresSeconds && *content_->index.expiresSeconds <= feedSecondsOf(now);
     const int minutes = content_ ? content_->index.intervalMinutes : kDefaultPollMinutes;
     nextDelay_ = nextPollDelay(minutes, random_());
     timer_.start(nextDelay_);

@@ -66,6 +66,8 @@ private:
         bool keptLoaded = false;
         FeedCheckOutcome outcome;
         std::optional<SchoolFeedContent> content;
+        bool keptCopyDamaged = false;
+        std::string keyProblem;
     };
     void look(bool loadKeptFirst);
     void finish(LookResult result);

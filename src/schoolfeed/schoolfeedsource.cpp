@@ -1,6 +1,8 @@
 #include "schoolfeed/schoolfeedsource.h"
 
-#include <fstream>
+#include <algorithm>
+#include <set>
+#include <system_error>
 #include <utility>
 
 namespace tidelark {
@@ -25,67 +27,114 @@ std::string statusProblem(const std::string& name, const ConditionalAnswer& answ
     return "学校服务器对 " + name + " 回答了 " + std::to_string(answer.status);
 }
 
-} // namespace
-
-SchoolFeedSource::SchoolFeedSource(SchoolFeedConfig config, std::filesystem::path keptFile, FetchLimits limits)
-    : config_(std::move(config)), keptFile_(std::move(keptFile)), limits_(limits) {}
-
-std::optional<std::string> SchoolFeedSource::readPublicKey() const {
-    std::ifstream in(config_.publicKey, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
-    }
-    std::string pem(kMaxPublicKeyBytes + 1, '\0');
-    in.read(pem.data(), static_cast<std::streamsize>(pem.size()));
-    pem.resize(static_cast<std::size_t>(in.gcount()));
-    if (pem.empty() || pem.size() > kMaxPublicKeyBytes) {
-        return std::nullopt;
-    }
-    return pem;
+// What a key problem means for the teacher: whether the school's data still applies.
+std::string keyProblemText(const std::string& problem, bool stillFollowed) {
+    return problem + (stillFollowed ? "；继续使用已验证的学校数据" : "；本地保存的学校数据暂不使用");
 }
 
-bool SchoolFeedSource::loadKept() {
-    const auto kept = readKeptFeedCopy(keptFile_);
-    const auto pem = readPublicKey();
-    if (!kept || !pem) {
+} // namespace
+
+SchoolFeedSource::SchoolFeedSource(SchoolFeedConfig config, std::filesystem::path keptFile, FetchLimits limits,
+                                   FeedLookTime lookTime)
+    : config_(std::move(config)), keptFile_(std::move(keptFile)), limits_(limits), lookTime_(std::move(lookTime)) {}
+
+std::filesystem::path SchoolFeedSource::guardFile() const {
+    return std::filesystem::path(keptFile_).replace_extension(".guard");
+}
+
+std::chrono::steady_clock::time_point SchoolFeedSource::steadyNow() const {
+    return lookTime_.now ? lookTime_.now() : std::chrono::steady_clock::now();
+}
+
+bool SchoolFeedSource::loadKept(long long nowSeconds) {
+    keptCopyDamaged_ = false;
+    keyProblem_.clear();
+    // The guard comes first and holds whatever became of the copy.
+    guard_ = readFeedGuard(guardFile());
+    std::error_code error;
+    const bool present = std::filesystem::exists(keptFile_, error);
+    const auto kept = present ? readKeptFeedCopy(keptFile_) : std::nullopt;
+    if (!kept) {
+        // Cut short by a power cut, or gone while its guard says a feed was taken.
+        keptCopyDamaged_ = present || guard_.has_value();
+        return false;
+    }
+    const SchoolKeysReading keys = readSchoolKeys(config_.publicKey);
+    if (!keys.problem.empty()) {
+        keyProblem_ = keyProblemText(keys.problem, false);
+        return false;
+    }
+    if (!signatureVerifies(kept->index, kept->signature, keys.pem) && parseFeedIndex(kept->index).index) {
+        // The index is whole: the key in place is not the one that signed it.
+        keyProblem_ = keyProblemText("学校公钥无法验证本地保存的学校数据（公钥可能已更换）", false);
         return false;
     }
     // Verified again: a copy on the disk is no more trusted than one on the network.
-    FeedVerdict verdict = verifyFeedCopy(*kept, *pem);
+    FeedVerdict verdict = verifyFeedCopy(*kept, keys.pem, nowSeconds);
     if (!verdict.content) {
+        keptCopyDamaged_ = true;
         return false;
+    }
+    // A copy kept before there were guards, or whose guard was not written, guards from now on.
+    const FeedGuard keptGuard = guardOf(verdict.content->index, kept->index);
+    if (!guard_ || feedSuccession(&*guard_, verdict.content->index, keptGuard.indexSha256, nowSeconds).succession ==
+                       FeedSuccession::Newer) {
+        guard_ = keptGuard;
+        keepFeedGuard(guardFile(), *guard_); // else written with the next feed taken
     }
     copy_ = *kept;
     content_ = std::move(verdict.content);
     return true;
 }
 
-FeedCheckOutcome SchoolFeedSource::check(const std::atomic<bool>* abandon) {
-    const auto pem = readPublicKey();
-    if (!pem) {
-        return refused("无法读取学校公钥文件 " + config_.publicKey.string());
+FeedCheckOutcome SchoolFeedSource::check(long long nowSeconds, const std::atomic<bool>* abandon) {
+    const SchoolKeysReading keys = readSchoolKeys(config_.publicKey);
+    if (!keys.problem.empty()) {
+        keyProblem_ = keyProblemText(keys.problem, content_.has_value());
+        return {FeedCheckResult::KeyProblem, keys.problem};
     }
-    FetchLimits limits = limits_;
-    limits.maxBodyBytes = kMaxIndexBytes;
+
+    // The whole look, every file included, ends by the deadline; each fetch gets what is left of it.
+    const auto deadline = steadyNow() + lookTime_.deadline;
+    const std::string timeUp = "获取学校数据超过 " + std::to_string(lookTime_.deadline.count() / 1000) +
+                               " 秒，已停止；已核对的文件下次不再下载";
+    const auto fetch = [&](std::string_view name, std::size_t maxBody, const std::string& etag,
+                           const std::string& lastModified) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steadyNow());
+        if (left.count() <= 0) {
+            return ConditionalAnswer{};
+        }
+        FetchLimits limits = limits_;
+        limits.maxBodyBytes = maxBody;
+        limits.totalTimeout = std::min(limits.totalTimeout, left);
+        limits.connectTimeout = std::min(limits.connectTimeout, left);
+        return fetchIfChanged(feedFileUrl(config_.feed, name), etag, lastModified, limits, abandon);
+    };
+    const auto failed = [&](const std::string& name, const ConditionalAnswer& answer) {
+        if (answer.tooLarge) {
+            return refused(statusProblem(name, answer));
+        }
+        if (!answer.reached && steadyNow() >= deadline) {
+            return unreachable(timeUp);
+        }
+        return unreachable(statusProblem(name, answer));
+    };
+
     const std::string etag = copy_ ? copy_->etag : std::string();
     const std::string lastModified = copy_ ? copy_->lastModified : std::string();
-    ConditionalAnswer index =
-        fetchIfChanged(feedFileUrl(config_.feed, "feed.json"), etag, lastModified, limits, abandon);
+    ConditionalAnswer index = fetch("feed.json", kMaxIndexBytes, etag, lastModified);
     if (index.reached && index.status == 304 && copy_) {
         return {FeedCheckResult::Unchanged, {}};
     }
     if (!index.reached || index.status != 200) {
-        return index.tooLarge ? refused(statusProblem("feed.json", index))
-                              : unreachable(statusProblem("feed.json", index));
+        return failed("feed.json", index);
     }
     if (copy_ && index.body == copy_->index) {
         return {FeedCheckResult::Unchanged, {}};
     }
-    limits.maxBodyBytes = kMaxSignatureBytes;
-    ConditionalAnswer signature = fetchIfChanged(feedFileUrl(config_.feed, "feed.json.sig"), {}, {}, limits, abandon);
+    ConditionalAnswer signature = fetch("feed.json.sig", kMaxSignatureBytes, {}, {});
     if (!signature.reached || signature.status != 200) {
-        return signature.tooLarge ? refused(statusProblem("feed.json.sig", signature))
-                                  : unreachable(statusProblem("feed.json.sig", signature));
+        return failed("feed.json.sig", signature);
     }
 
     SchoolFeedCopy candidate;
@@ -95,18 +144,22 @@ FeedCheckOutcome SchoolFeedSource::check(const std::atomic<bool>* abandon) {
     candidate.lastModified = std::move(index.lastModified);
 
     // Nothing the index names is fetched before the index is known to be the school's.
-    if (!signatureVerifies(candidate.index, candidate.signature, *pem)) {
+    if (!signatureVerifies(candidate.index, candidate.signature, keys.pem)) {
         return refused("feed.json 的签名无法用学校的公钥验证");
     }
+    keyProblem_.clear(); // the key in place verifies what the school publishes
     const FeedIndexReading reading = parseFeedIndex(candidate.index);
     if (!reading.index) {
         return refused(reading.problem);
     }
-    if (content_ && reading.index->madeSeconds < content_->index.madeSeconds) {
-        return refused("feed.json 的时间（" + reading.index->made + "）早于已有的（" + content_->index.made +
-                       "），是旧的数据，已忽略");
+    // Same: the index taken last, whose copy was lost or never kept; taken again.
+    const FeedSuccessionVerdict order =
+        feedSuccession(guard_ ? &*guard_ : nullptr, *reading.index, sha256Hex(candidate.index), nowSeconds);
+    if (order.succession == FeedSuccession::Refused) {
+        return refused(order.problem);
     }
     std::size_t total = 0;
+    std::set<std::string> named;
     for (const FeedFileEntry& entry : reading.index->files) {
         if (!isUsedFeedName(entry.name)) {
             continue;
@@ -118,7 +171,10 @@ FeedCheckOutcome SchoolFeedSource::check(const std::atomic<bool>* abandon) {
         if (total > kMaxFeedTotalBytes) {
             return refused("学校数据的总大小超过上限");
         }
+        named.insert(entry.sha256);
     }
+    // Files checked in an earlier look are kept only while the index still names them.
+    std::erase_if(verifiedFiles_, [&](const auto& file) { return !named.contains(file.first); });
     for (const FeedFileEntry& entry : reading.index->files) {
         if (!isUsedFeedName(entry.name)) {
             continue;
@@ -132,30 +188,52 @@ FeedCheckOutcome SchoolFeedSource::check(const std::atomic<bool>* abandon) {
                 continue;
             }
         }
+        // Nor one that passed its check in a look that ran out of time or lost the server.
+        if (const auto verified = verifiedFiles_.find(entry.sha256); verified != verifiedFiles_.end()) {
+            candidate.files.emplace(entry.name, verified->second);
+            continue;
+        }
         // Exactly the announced size: a longer answer is cut off at once.
-        limits.maxBodyBytes = static_cast<std::size_t>(entry.size);
-        ConditionalAnswer file = fetchIfChanged(feedFileUrl(config_.feed, entry.name), {}, {}, limits, abandon);
+        ConditionalAnswer file = fetch(entry.name, static_cast<std::size_t>(entry.size), {}, {});
         if (file.tooLarge) {
             return refused(entry.name + " 的大小与 feed.json 不符");
         }
         if (!file.reached || file.status != 200) {
-            return unreachable(statusProblem(entry.name, file));
+            return failed(entry.name, file);
         }
+        if (file.body.size() != entry.size) {
+            return refused(entry.name + " 的大小与 feed.json 不符");
+        }
+        if (sha256Hex(file.body) != entry.sha256) {
+            return refused(entry.name + " 的 SHA-256 与 feed.json 不符");
+        }
+        verifiedFiles_.emplace(entry.sha256, file.body);
         candidate.files.emplace(entry.name, std::move(file.body));
     }
 
-    const SchoolFeedContent* held = content_ ? &*content_ : nullptr;
-    FeedVerdict verdict = verifyFeedCopy(candidate, *pem, held);
+    FeedVerdict verdict = verifyFeedCopy(candidate, keys.pem, nowSeconds);
     if (!verdict.content) {
         return refused(verdict.problem);
     }
+    return take(std::move(candidate), std::move(*verdict.content));
+}
+
+FeedCheckOutcome SchoolFeedSource::take(SchoolFeedCopy candidate, SchoolFeedContent content) {
     FeedCheckOutcome outcome{FeedCheckResult::Updated, {}};
+    // The copy first, then its guard: a power cut between them leaves a copy newer
+    // than its guard, which the next start notices and puts right.
     if (!keepFeedCopy(keptFile_, candidate)) {
         // Followed all the same; the next start falls back to the older kept copy.
         outcome.problem = "学校数据无法保存到数据文件夹 " + keptFile_.string();
     }
+    guard_ = guardOf(content.index, candidate.index);
+    if (!keepFeedGuard(guardFile(), *guard_) && outcome.problem.empty()) {
+        outcome.problem = "学校数据的记录无法保存到数据文件夹 " + guardFile().string();
+    }
     copy_ = std::move(candidate);
-    content_ = std::move(verdict.content);
+    content_ = std::move(content);
+    verifiedFiles_.clear();
+    keptCopyDamaged_ = false;
     return outcome;
 }
 

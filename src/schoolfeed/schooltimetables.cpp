@@ -106,7 +106,9 @@ std::vector<OfferedTimetable> offeredTimetables(const SchoolFeedContent& content
         const auto bytes = content.timetableBytes.find(name);
         const FeedFileEntry* entry = content.index.find(name);
         if (bytes != content.timetableBytes.end() && entry != nullptr) {
-            offered.push_back({name, name.substr(kTimetablesFolder.size()), entry->sha256, bytes->second});
+            // The name shown reads as it is spelt: no control turns it around to pose as another.
+            offered.push_back(
+                {name, withoutBidiControls(name.substr(kTimetablesFolder.size())), entry->sha256, bytes->second});
         }
     }
     return offered;

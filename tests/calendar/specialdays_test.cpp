@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace tidelark::testing {
 namespace {
 
@@ -87,6 +90,66 @@ TEST(SpecialDays, SettingReplacingAndRemovingRules) {
     EXPECT_EQ(withRule({}, sunday, -1), SpecialDays{});
     EXPECT_EQ(comingDays(days, {2026, 12, 21}), (SpecialDays{{newYear, SpecialDay::kHoliday}}));
     EXPECT_EQ(comingDays(days, sunday), days);
+}
+
+// Many rules set at once give what setting them one after another gives.
+TEST(SpecialDays, SeveralRulesAtOnceAsOneAfterAnother) {
+    const CalendarDate sunday{2026, 12, 20}; // a Sunday
+    const CalendarDate monday{2026, 12, 21}; // a Monday
+    const CalendarDate newYear{2027, 1, 1};  // a Friday
+    const SpecialDays some{{sunday, 5}, {newYear, SpecialDay::kHoliday}};
+    struct Case {
+        const char* what;
+        SpecialDays start;
+        std::vector<DayRule> rules;
+    };
+    for (const Case& c : {
+             Case{"nothing", {}, {}},
+             Case{"into nothing, out of order", {}, {{newYear, 0}, {sunday, 5}, {monday, 0}}},
+             Case{"the later rule for a date wins", {}, {{sunday, 5}, {monday, 0}, {sunday, 3}}},
+             Case{"a date's own weekday takes its rule away", some, {{sunday, 7}}},
+             Case{"a rule set then taken away", {}, {{monday, 0}, {monday, 1}}},
+             Case{"taken away then set", some, {{newYear, std::nullopt}, {newYear, 3}}},
+             Case{"nothing but 0-7 is a rule", some, {{monday, 8}, {monday, -1}, {sunday, 9}}},
+             Case{"over rules already there", some, {{monday, 0}, {sunday, std::nullopt}}},
+         }) {
+        SpecialDays oneByOne = c.start;
+        for (const DayRule& r : c.rules) {
+            oneByOne = withRule(std::move(oneByOne), r.date, r.classesOf);
+        }
+        EXPECT_EQ(withRules(c.start, c.rules), oneByOne) << c.what;
+    }
+}
+
+// A school year of every date there is, stored or sent out of order, reads back in order.
+TEST(SpecialDays, ThousandsOfDatesInOneGo) {
+    std::vector<CalendarDate> dates;
+    for (int year = 2000; year < 2055; ++year) {
+        for (int month = 1; month <= 12; ++month) {
+            for (int day = 1; day <= 28; ++day) {
+                dates.push_back({year, month, day});
+            }
+        }
+    }
+    SpecialDays expected;
+    for (const CalendarDate& d : dates) {
+        expected.push_back({d, SpecialDay::kHoliday});
+    }
+    // Every date once, in a scrambled order (7919 is prime to the count).
+    std::string stored;
+    for (std::size_t i = 0; i < dates.size(); ++i) {
+        const CalendarDate& d = dates[i * 7919 % dates.size()];
+        stored += (stored.empty() ? "" : ";") + d.text() + "=0";
+    }
+    EXPECT_EQ(decodeSpecialDays(stored), expected);
+
+    // One more rule among them lands in its place; one taken away leaves no gap.
+    const CalendarDate extra{2030, 6, 29}; // a Saturday, not among the dates above
+    SpecialDays more = withRule(expected, extra, 5);
+    ASSERT_EQ(more.size(), expected.size() + 1);
+    EXPECT_TRUE(std::is_sorted(more.begin(), more.end(),
+                               [](const SpecialDay& a, const SpecialDay& b) { return a.date < b.date; }));
+    EXPECT_EQ(withRule(std::move(more), extra, std::nullopt), expected);
 }
 
 TEST(SpecialDays, ListText) {

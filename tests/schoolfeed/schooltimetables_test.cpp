@@ -1,6 +1,7 @@
 #include "schoolfeed/schooltimetables.h"
 
 #include "calendar/weekrules.h"
+#include "schoolfeed/schoolfeed.h"
 #include "store/entryline.h"
 #include "store/scheduledatabase.h"
 #include "support/tempdir.h"
@@ -30,6 +31,24 @@ std::string timetable(const std::vector<std::tuple<int, std::string, std::string
 
 CsesTimetable read(const std::string& yaml) {
     return readCses(yaml).timetable.value();
+}
+
+// A file named to read as another (a right-to-left override turns "初一2班.yaml"
+// around) is offered under its plain letters; the file itself keeps its name.
+TEST(SchoolTimetables, OfferedUnderTheirPlainNames) {
+    SchoolFeedContent content;
+    const std::string plain = "timetables/初一2班.yaml";
+    const std::string turned = "timetables/\u202Elmay.exe\u202C初二1班.yaml";
+    for (const std::string& name : {plain, turned}) {
+        content.index.files.push_back({name, 1, std::string(64, 'a')});
+        content.timetables.push_back(name);
+        content.timetableBytes[name] = "x";
+    }
+    const std::vector<OfferedTimetable> offered = offeredTimetables(content);
+    ASSERT_EQ(offered.size(), 2u);
+    EXPECT_EQ(offered[0].shown, "初一2班.yaml");
+    EXPECT_EQ(offered[1].shown, "lmay.exe初二1班.yaml");
+    EXPECT_EQ(offered[1].file, turned);
 }
 
 class SchoolTimetableTable : public ::testing::Test {

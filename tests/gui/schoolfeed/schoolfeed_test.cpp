@@ -253,7 +253,7 @@ void SchoolFeedTest::noticesShowOnceWhenTheyStart() {
     school.office.put("notices.json", R"({"notices": [
         {"text": "今天下午大扫除", "from": "2026-12-14T09:00:00Z", "until": "2026-12-14T12:00:00Z"},
         {"text": "十一点到礼堂开会", "from": "2026-12-14T11:00:00Z", "until": "2026-12-14T11:30:00Z"}]})");
-    school.office.publish("2026-12-19T07:00:00+08:00", {"days.json", "bell.json", "notices.json"});
+    school.office.publish("2026-12-14T07:00:00+08:00", {"days.json", "bell.json", "notices.json"});
     AppHost host; // Monday 14 December; the tests run in UTC
     host.storeClasses({classLine(1, "10班", 15, 0, 1)});
     host.schoolFeed = school.config();
@@ -281,7 +281,7 @@ void SchoolFeedTest::noticesShowOnceWhenTheyStart() {
 void SchoolFeedTest::aChangedTimetableIsOfferedAndAppliedOnConfirmation() {
     School school;
     school.office.put("timetables/初一2班.yaml", timetable({{1, "08:00"}, {1, "10:00"}}));
-    school.office.publish("2026-12-19T07:00:00+08:00", {"days.json", "bell.json", "timetables/初一2班.yaml"});
+    school.office.publish("2026-12-14T07:00:00+08:00", {"days.json", "bell.json", "timetables/初一2班.yaml"});
     AppHost host;
     host.storeClasses({classLine(1, "自习", 14, 0, 1)}); // entered by hand
     host.schoolFeed = school.config();
@@ -310,7 +310,7 @@ void SchoolFeedTest::aChangedTimetableIsOfferedAndAppliedOnConfirmation() {
 
     // The school moves one lesson and adds one: offered, applied on "是", the hand-entered class untouched.
     school.office.put("timetables/初一2班.yaml", timetable({{1, "08:00"}, {1, "10:50"}, {3, "09:00"}}));
-    school.office.publish("2026-12-20T07:00:00+08:00", {"days.json", "bell.json", "timetables/初一2班.yaml"});
+    school.office.publish("2026-12-14T08:00:00+08:00", {"days.json", "bell.json", "timetables/初一2班.yaml"});
     const qsizetype askedBefore = host.dialogs.asked().size();
     host.dialogs.answerNext(Dialogs::Answer::Yes);
     QSignalSpy finished(app.schoolFeed(), &SchoolFeedPoller::checkFinished);
@@ -323,7 +323,7 @@ void SchoolFeedTest::aChangedTimetableIsOfferedAndAppliedOnConfirmation() {
 
     // Turned down, a version is not offered again; the week stays as it was.
     school.office.put("timetables/初一2班.yaml", timetable({{1, "08:00"}}));
-    school.office.publish("2026-12-21T07:00:00+08:00", {"days.json", "bell.json", "timetables/初一2班.yaml"});
+    school.office.publish("2026-12-14T09:00:00+08:00", {"days.json", "bell.json", "timetables/初一2班.yaml"});
     host.dialogs.answerNext(Dialogs::Answer::No);
     app.schoolFeed()->checkNow();
     QVERIFY(finished.wait(kLookTimeoutMs));
