@@ -13,11 +13,7 @@
 #include "schoolfeed/schoolfeed.h"
 #include "text/gbk.h"
 
-#include <QByteArray>
-#include <QDate>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <QDateTime>
 
 #include <cstdlib>
 #include <filesystem>
@@ -30,14 +26,6 @@
 
 namespace tidelark {
 namespace {
-
-// The bounds a school's feed is held to beyond what each file's reader takes:
-// a bell the school moves by more than ten minutes, more notices than a teacher
-// can read, or days far from this year are a mistake, not a school's calendar.
-constexpr int kMaxSchoolBellSeconds = 600;
-constexpr qsizetype kMaxNotices = 100;
-constexpr qsizetype kMaxDays = 1000;
-constexpr int kDaysYearsAround = 2;
 
 // The whole file, or its first `cap` + 1 bytes when it is longer; nothing when
 // it cannot be read. A symbolic link is not followed: the web server may not
@@ -67,34 +55,9 @@ std::optional<std::string> readPlainFile(const std::filesystem::path& path, std:
     return bytes;
 }
 
-QJsonArray daysList(const std::string& json) {
-    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray(json.data(), static_cast<qsizetype>(json.size())));
-    return doc.object().value(QLatin1String("days")).toArray();
-}
-
-// What the computers' check of a verified feed leaves to the bounds above, and
-// every timetable read as the teacher's import will read it.
-std::string boundsProblem(const SchoolFeedCopy& copy, const SchoolFeedContent& content, int thisYear) {
-    if (content.bellOffset && std::abs(*content.bellOffset) > kMaxSchoolBellSeconds) {
-        return "bell.json 的铃声偏差 " + std::to_string(*content.bellOffset) + " 秒超过 ±" +
-               std::to_string(kMaxSchoolBellSeconds) + " 秒";
-    }
-    if (static_cast<qsizetype>(content.notices.size()) > kMaxNotices) {
-        return "notices.json 中的通知超过 " + std::to_string(kMaxNotices) + " 条";
-    }
-    if (const auto days = copy.files.find(std::string(kDaysFile)); days != copy.files.end()) {
-        const QJsonArray list = daysList(days->second);
-        if (list.size() > kMaxDays) {
-            return "days.json 中的日期超过 " + std::to_string(kMaxDays) + " 个";
-        }
-        for (const QJsonValue& v : list) {
-            const std::string date = v.toObject().value(QLatin1String("date")).toString().toStdString();
-            const auto parsed = CalendarDate::parse(date);
-            if (parsed && std::abs(parsed->year - thisYear) > kDaysYearsAround) {
-                return "days.json 中的日期 " + date + " 离今年超过 " + std::to_string(kDaysYearsAround) + " 年";
-            }
-        }
-    }
+// Every timetable read as the teacher's import will read it: the computers take a
+// feed with a timetable nobody can import, but the office should not publish one.
+std::string timetablesProblem(const SchoolFeedContent& content) {
     for (const auto& [name, bytes] : content.timetableBytes) {
         const CsesReadResult read = readCses(bytes);
         if (!read.timetable) {
@@ -188,9 +151,8 @@ int run(int argc, char** argv) {
     const auto copy = readFeed(folder, indexFile.value_or(folder / "feed.json"),
                                signatureFile.value_or(folder / "feed.json.sig"), problem);
     if (copy) {
-        const FeedVerdict verdict = verifyFeedCopy(*copy, *publicKey);
-        problem =
-            verdict.content ? boundsProblem(*copy, *verdict.content, QDate::currentDate().year()) : verdict.problem;
+        const FeedVerdict verdict = verifyFeedCopy(*copy, *publicKey, QDateTime::currentSecsSinceEpoch());
+        problem = verdict.content ? timetablesProblem(*verdict.content) : verdict.problem;
     }
     if (!problem.empty()) {
         std::cerr << "tidelark-feed-check: refused: " << problem << "\n";

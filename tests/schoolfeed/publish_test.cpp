@@ -8,6 +8,7 @@
 #include "support/tempdir.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -174,7 +175,7 @@ FeedVerdict servedVerdict(const Office& office) {
     for (const std::string name : {"days.json", "bell.json", "notices.json", "timetables/初一2班.yaml"}) {
         copy.files[name] = fileBytes(office.www / name);
     }
-    return verifyFeedCopy(copy, fileBytes(office.publicKey));
+    return verifyFeedCopy(copy, fileBytes(office.publicKey), QDateTime::currentSecsSinceEpoch());
 }
 
 // Whatever is wrong, the script says why, exits 1 and leaves the served folder
