@@ -1,6 +1,6 @@
 #include "panel/windoweffects.h"
-#include "reminder/floatingstatuswindow.h"
 #include "program/programstate.h"
+#include "reminder/floatingstatuswindow.h"
 #include "schedule/schedulelist.h"
 #include "store/entryline.h"
 #include "store/scheduledatabase.h"
